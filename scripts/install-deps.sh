@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need; does nothing when all are present.
+# Usage: scripts/install-deps.sh [build|test]   (test adds the browser, display and font packages)
+set -euo pipefail
+
+build_packages=(
+  build-essential cmake ninja-build pkg-config
+  nlohmann-json3-dev libssl-dev libbrotli-dev zlib1g-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+
+)
+test_packages=(
+  xvfb xauth openbox dbus-x11 xdotool x11-utils imagemagick
+  fonts-noto-cjk chromium sox
+)
+
+wanted=("${build_packages[@]}")
+# Node.js may come from outside Debian (its npm then conflicts with Debian's); keep what is there.
+command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 || wanted+=(nodejs npm)
+if [ "${1:-build}" = test ]; then wanted+=("${test_packages[@]}"); fi
+
+missing=()
+for p in "${wanted[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q
+$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,52 @@
+// JSON helpers over nlohmann::json. Its `json` keeps object keys sorted, so every object we
+// write comes out key-sorted. Plans and settings are read by key with these helpers, never
+// with operator[], which would insert a missing key.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "base/result.h"
+
+namespace vaskel {
+
+using Json = nlohmann::json;
+
+// The nesting limit for every JSON text read from outside (files, commands, imports).
+inline constexpr int kMaxJsonDepth = 128;
+
+// Parses a whole JSON text. A leading UTF-8 byte-order mark is skipped; texts nested deeper
+// than `max_depth` are refused before the parser sees them; never throws.
+Result<Json> parse_json(std::string_view text, int max_depth = kMaxJsonDepth);
+
+// Compact text ("{"a":1}"), UTF-8 kept as is; invalid UTF-8 in a string becomes U+FFFD
+// instead of throwing.
+std::string dump_compact(const Json& value);
+
+// Member lookup that never inserts: null when `object` is not an object or has no such key.
+const Json* find_key(const Json& object, std::string_view key);
+Json* find_key_mut(Json& object, std::string_view key);
+
+// The text of a member, when it is a text.
+std::optional<std::string_view> text_member(const Json& object, std::string_view key);
+
+// How a JSON number reads as an integer.
+enum class IntegerKind {
+  kNotInteger,  // not a number, or a fractional number (3.0 included)
+  kInRange,     // an integer within signed 64 bits
+  kTooLarge,    // a non-negative integer above INT64_MAX
+};
+IntegerKind integer_kind(const Json& value);
+
+// The value of an integer within signed 64 bits; none for 3.0, texts, and oversized integers.
+std::optional<std::int64_t> as_int64(const Json& value);
+
+// A whole signed decimal integer text ("+12", "-3", "7"): optional sign, digits only, within
+// signed 64 bits. No trimming.
+std::optional<std::int64_t> parse_int64_text(std::string_view text);
+
+}  // namespace vaskel

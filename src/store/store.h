@@ -1,0 +1,46 @@
+// The Store: the one in-memory home of every plan, tombstone and the settings.
+// Every function here that takes a Store& is called with GuardedStore::mutex held.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/json.h"
+
+namespace vaskel {
+
+struct Store {
+  // Every plan, pending and done: plans.json's entries, then plans-archive.json's, then
+  // insertions. Entries that are not objects are carried along and written back unchanged.
+  std::vector<Json> plans;
+  // Tombstone records; after loading each has a non-empty id and updatedAt text.
+  std::vector<Json> tombstones;
+  // Compact JSON text of `plans`; equals its serialisation whenever both dirty flags are clear.
+  std::optional<std::string> plans_text;
+  // Error text of the last failed save; cleared by the next successful plan-file flush.
+  std::optional<std::string> last_save_error;
+  Json settings = Json::object();
+  // Plan id -> position in `plans`, for every object entry with a text id (later wins).
+  std::unordered_map<std::string, std::size_t> id_index;
+  bool plans_dirty = false;    // plans.json must be rewritten
+  bool archive_dirty = false;  // plans-archive.json must be rewritten
+};
+
+// The store with its one mutex; AppState and the saver thread share it.
+struct GuardedStore {
+  std::mutex mutex;
+  Store store;  // guarded by mutex
+};
+using StorePtr = std::shared_ptr<GuardedStore>;
+
+void rebuild_id_index(Store& store);
+// Serialises `plans` into `plans_text` when a dirty flag is set or no text exists yet.
+void refresh_plans_cache(Store& store);
+Json settings_snapshot(const Store& store);
+
+}  // namespace vaskel

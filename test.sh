@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test suite: the C++ tests (plain, under
+# AddressSanitizer + UndefinedBehaviorSanitizer, and under ThreadSanitizer), the page tests
+# in Chromium and the desktop smoke tests under Xvfb. Exits non-zero on any failure.
+set -uo pipefail
+cd "$(dirname "$0")"
+
+scripts/install-deps.sh test || { echo "test.sh: installing the dependencies failed" >&2; exit 1; }
+
+jobs=$(nproc)
+passed=0
+failed=0
+failed_suites=()
+
+# ctest prints "N% tests passed, F tests failed out of T"; add its figures to ours.
+count_ctest() {
+  local line
+  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -n 1)
+  [ -n "$line" ] || return 0
+  local bad total
+  bad=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+  total=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
+  passed=$((passed + total - bad))
+  failed=$((failed + bad))
+}
+
+# cpp_suite NAME BUILD-DIR [cmake options...]: configure, build and run one C++ test build.
+cpp_suite() {
+  local name=$1 dir=$2
+  shift 2
+  echo "== $name"
+  local log
+  log=$(mktemp)
+  if ! cmake -S . -B "$dir" -G Ninja -Wno-dev "$@" >"$log" 2>&1 || ! cmake --build "$dir" -j "$jobs" >>"$log" 2>&1; then
+    tail -n 60 "$log"
+    echo "$name: build failed"
+    failed_suites+=("$name (build)")
+    failed=$((failed + 1))
+    rm -f "$log"
+    return
+  fi
+  # ThreadSanitizer cannot map its shadow memory under high-entropy address randomisation.
+  local runner=()
+  [ "$name" = tsan ] && command -v setarch >/dev/null && runner=(setarch "$(uname -m)" -R)
+  "${runner[@]}" ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300 >"$log" 2>&1
+  local status=$?
+  grep -E -A40 '(\*\*\*Failed|\*\*\*Timeout|\*\*\*Exception|Errors while running)' "$log" | head -n 200
+  tail -n 3 "$log"
+  count_ctest "$log"
+  [ $status -eq 0 ] || failed_suites+=("$name")
+  rm -f "$log"
+}
+
+cpp_suite release build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVASKEL_DESKTOP=ON
+cpp_suite asan build/asan -DCMAKE_BUILD_TYPE=Debug -DVASKEL_SANITIZE=address -DVASKEL_DESKTOP=OFF -DVASKEL_BENCH=OFF
+cpp_suite tsan build/tsan -DCMAKE_BUILD_TYPE=Debug -DVASKEL_SANITIZE=thread -DVASKEL_DESKTOP=OFF -DVASKEL_BENCH=OFF
+
+# Script suites print a last line "NAME: P passed, F failed" and exit non-zero on failure.
+for suite in tests/pages/run.sh tests/smoke/run.sh; do
+  [ -x "$suite" ] || continue
+  echo "== $suite"
+  log=$(mktemp)
+  VASKEL_BUILD=build/release "$suite" 2>&1 | tee "$log"
+  status=${PIPESTATUS[0]}
+  line=$(grep -E '^[a-z-]+: [0-9]+ passed, [0-9]+ failed' "$log" | tail -n 1)
+  if [ -n "$line" ]; then
+    passed=$((passed + $(sed -E 's/.*: ([0-9]+) passed.*/\1/' <<<"$line")))
+    failed=$((failed + $(sed -E 's/.* ([0-9]+) failed.*/\1/' <<<"$line")))
+  elif [ $status -ne 0 ]; then
+    failed=$((failed + 1))
+  fi
+  [ $status -eq 0 ] || failed_suites+=("$suite")
+  rm -f "$log"
+done
+
+if [ ${#failed_suites[@]} -gt 0 ]; then
+  echo "failing: ${failed_suites[*]}"
+  [ $failed -gt 0 ] || failed=1
+fi
+echo "total: $passed passed, $failed failed"
+[ $failed -eq 0 ] && [ ${#failed_suites[@]} -eq 0 ]
