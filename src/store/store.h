@@ -43,4 +43,20 @@ void rebuild_id_index(Store& store);
 void refresh_plans_cache(Store& store);
 Json settings_snapshot(const Store& store);
 
+// Whether a plans entry belongs in plans-archive.json: an object whose "status" is exactly
+// the text "done". Everything else, non-objects included, belongs in plans.json.
+bool is_done_entry(const Json& entry);
+
+// The compact plan document {"plans":[...],"version":1} of the entries of `plans` that belong
+// in plans-archive.json (done) or plans.json (not done), in list order.
+enum class PlanFile { kPending, kArchive };
+std::string plans_document_json(const std::vector<Json>& plans, PlanFile file);
+// Same as above, for callers that follow the boolean form.
+inline std::string plans_document_json(const std::vector<Json>& plans, bool done) {
+  return plans_document_json(plans, done ? PlanFile::kArchive : PlanFile::kPending);
+}
+
+// The compact tombstone document {"tombstones":[...],"version":1}.
+std::string tombstones_document_json(const std::vector<Json>& tombstones);
+
 }  // namespace vaskel

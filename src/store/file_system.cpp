@@ -1,0 +1,136 @@
+#include "store/file_system.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+namespace vaskel {
+
+int PosixFileSystem::open(const char* path, int flags, mode_t mode) {
+  return ::open(path, flags, mode);
+}
+ssize_t PosixFileSystem::write(int fd, const void* data, std::size_t size) {
+  return ::write(fd, data, size);
+}
+int PosixFileSystem::fsync(int fd) { return ::fsync(fd); }
+int PosixFileSystem::close(int fd) { return ::close(fd); }
+int PosixFileSystem::rename(const char* from, const char* to) { return ::rename(from, to); }
+int PosixFileSystem::unlink(const char* path) { return ::unlink(path); }
+
+bool FaultInjectingFileSystem::before(FileStep step) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (held_ == step) {
+    ++waiting_;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return held_ != step; });
+    --waiting_;
+  }
+  auto fault = faults_.find(step);
+  if (fault == faults_.end()) return false;
+  if (fault->second.skip > 0) {
+    --fault->second.skip;
+    return false;
+  }
+  errno = fault->second.error;
+  return true;
+}
+
+int FaultInjectingFileSystem::open(const char* path, int flags, mode_t mode) {
+  return before(FileStep::kOpen) ? -1 : PosixFileSystem::open(path, flags, mode);
+}
+ssize_t FaultInjectingFileSystem::write(int fd, const void* data, std::size_t size) {
+  return before(FileStep::kWrite) ? -1 : PosixFileSystem::write(fd, data, size);
+}
+int FaultInjectingFileSystem::fsync(int fd) {
+  return before(FileStep::kFsync) ? -1 : PosixFileSystem::fsync(fd);
+}
+int FaultInjectingFileSystem::close(int fd) {
+  if (before(FileStep::kClose)) {
+    const int error = errno;
+    PosixFileSystem::close(fd);  // a failed close still releases the descriptor
+    errno = error;
+    return -1;
+  }
+  return PosixFileSystem::close(fd);
+}
+int FaultInjectingFileSystem::rename(const char* from, const char* to) {
+  if (before(FileStep::kRename)) return -1;
+  const int result = PosixFileSystem::rename(from, to);
+  if (result == 0) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++renames_[std::filesystem::path(to).lexically_normal().string()];
+    changed_.notify_all();
+  }
+  return result;
+}
+int FaultInjectingFileSystem::unlink(const char* path) {
+  return before(FileStep::kUnlink) ? -1 : PosixFileSystem::unlink(path);
+}
+
+void FaultInjectingFileSystem::fail(FileStep step, int error, int skip) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  faults_[step] = Fault{error, skip};
+}
+
+void FaultInjectingFileSystem::clear_faults() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  faults_.clear();
+}
+
+void FaultInjectingFileSystem::hold(FileStep step) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  held_ = step;
+}
+
+void FaultInjectingFileSystem::release() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  held_.reset();
+  changed_.notify_all();
+}
+
+bool FaultInjectingFileSystem::wait_until_held(std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] { return waiting_ > 0; });
+}
+
+int FaultInjectingFileSystem::renames_onto(const std::filesystem::path& target) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto found = renames_.find(target.lexically_normal().string());
+  return found == renames_.end() ? 0 : found->second;
+}
+
+bool FaultInjectingFileSystem::wait_for_renames(const std::filesystem::path& target, int count,
+                                                std::chrono::milliseconds timeout) {
+  const std::string key = target.lexically_normal().string();
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] {
+    auto found = renames_.find(key);
+    return found != renames_.end() && found->second >= count;
+  });
+}
+
+namespace {
+
+// Never destroyed: the saver may still write while the process runs its exit handlers.
+FileSystem& posix_file_system() {
+  static auto* instance = new PosixFileSystem();
+  return *instance;
+}
+
+std::atomic<FileSystem*> installed{nullptr};
+
+}  // namespace
+
+FileSystem& file_system() {
+  FileSystem* current = installed.load(std::memory_order_acquire);
+  return current != nullptr ? *current : posix_file_system();
+}
+
+void set_file_system(FileSystem* file_system) {
+  installed.store(file_system, std::memory_order_release);
+}
+
+}  // namespace vaskel

@@ -1,0 +1,97 @@
+// The file-system seam under the atomic writer, in the manner of LevelDB's Env: every step
+// of a durable write goes through the current FileSystem so that tests can fail or hold a
+// chosen step. Calls follow POSIX: -1 (or a short count) with errno set on failure.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <mutex>
+#include <string>
+
+namespace vaskel {
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  virtual int open(const char* path, int flags, mode_t mode) = 0;
+  virtual ssize_t write(int fd, const void* data, std::size_t size) = 0;
+  virtual int fsync(int fd) = 0;
+  virtual int close(int fd) = 0;
+  virtual int rename(const char* from, const char* to) = 0;
+  virtual int unlink(const char* path) = 0;
+};
+
+// Plain system calls (EINTR is retried by the callers).
+class PosixFileSystem : public FileSystem {
+ public:
+  int open(const char* path, int flags, mode_t mode) override;
+  ssize_t write(int fd, const void* data, std::size_t size) override;
+  int fsync(int fd) override;
+  int close(int fd) override;
+  int rename(const char* from, const char* to) override;
+  int unlink(const char* path) override;
+};
+
+enum class FileStep { kOpen, kWrite, kFsync, kClose, kRename, kUnlink };
+
+// The POSIX file system with faults on demand, for tests of every failure path (they run as
+// root, where permissions block nothing): fail a chosen step, or hold it as a slow disk would.
+// Thread-safe.
+class FaultInjectingFileSystem : public PosixFileSystem {
+ public:
+  int open(const char* path, int flags, mode_t mode) override;
+  ssize_t write(int fd, const void* data, std::size_t size) override;
+  int fsync(int fd) override;
+  int close(int fd) override;
+  int rename(const char* from, const char* to) override;
+  int unlink(const char* path) override;
+
+  // Calls of `step` after the first `skip` ones fail with `error`, until clear_faults().
+  void fail(FileStep step, int error, int skip = 0);
+  void clear_faults();
+  // Calls of `step` wait until release(); wait_until_held reports one waiting.
+  void hold(FileStep step);
+  void release();
+  bool wait_until_held(std::chrono::milliseconds timeout);
+
+  // Successful renames onto `target` so far, and a wait for a given count.
+  int renames_onto(const std::filesystem::path& target) const;
+  bool wait_for_renames(const std::filesystem::path& target, int count,
+                        std::chrono::milliseconds timeout);
+
+ private:
+  // True when this call of `step` must fail; sets errno. Waits first while the step is held.
+  bool before(FileStep step);
+
+  struct Fault {
+    int error = 0;
+    int skip = 0;
+  };
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::map<FileStep, Fault> faults_;               // guarded by mutex_
+  std::optional<FileStep> held_;                   // guarded by mutex_
+  int waiting_ = 0;                                // guarded by mutex_
+  std::map<std::string, int> renames_;             // guarded by mutex_
+};
+
+// The current file system: the POSIX one unless a test installed another. Thread-safe; an
+// installed file system must outlive every write that may use it.
+FileSystem& file_system();
+void set_file_system(FileSystem* file_system);  // nullptr restores the POSIX one
+
+class ScopedFileSystem {
+ public:
+  explicit ScopedFileSystem(FileSystem& file_system) { set_file_system(&file_system); }
+  ~ScopedFileSystem() { set_file_system(nullptr); }
+  ScopedFileSystem(const ScopedFileSystem&) = delete;
+  ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
+};
+
+}  // namespace vaskel

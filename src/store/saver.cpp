@@ -1,0 +1,287 @@
+#include "store/saver.h"
+
+#include <pthread.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "store/atomic_writer.h"
+#include "store/data_folder.h"
+
+namespace vaskel {
+
+struct SaveChannelState {
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::deque<std::uint8_t> queue;  // guarded by mutex
+  int senders = 0;                 // guarded by mutex
+  bool receiver_closed = false;    // guarded by mutex
+};
+
+SaveSender::SaveSender(std::shared_ptr<SaveChannelState> state) : state_(std::move(state)) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  ++state_->senders;
+}
+
+SaveSender::SaveSender(const SaveSender& other) : SaveSender(other.state_) {}
+
+SaveSender::~SaveSender() {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  if (--state_->senders == 0) state_->ready.notify_all();
+}
+
+bool SaveSender::send(std::uint8_t message) const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  if (state_->receiver_closed) return false;
+  state_->queue.push_back(message);
+  state_->ready.notify_one();
+  return true;
+}
+
+SaveReceiver::SaveReceiver(std::shared_ptr<SaveChannelState> state) : state_(std::move(state)) {}
+
+SaveReceiver::~SaveReceiver() {
+  if (state_) close_and_check_pending();
+}
+
+std::optional<std::uint8_t> SaveReceiver::receive() {
+  std::unique_lock<std::mutex> lock(state_->mutex);
+  state_->ready.wait(lock, [&] { return !state_->queue.empty() || state_->senders == 0; });
+  if (state_->queue.empty()) return std::nullopt;
+  const std::uint8_t message = state_->queue.front();
+  state_->queue.pop_front();
+  return message;
+}
+
+std::optional<std::uint8_t> SaveReceiver::try_receive() {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  if (state_->queue.empty()) return std::nullopt;
+  const std::uint8_t message = state_->queue.front();
+  state_->queue.pop_front();
+  return message;
+}
+
+bool SaveReceiver::close_and_check_pending() {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->receiver_closed = true;
+  bool pending = false;
+  for (const std::uint8_t message : state_->queue) {
+    if (message == kSaveSoon || message == kSaveNow) pending = true;
+  }
+  state_->queue.clear();
+  return pending;
+}
+
+SaveChannel make_save_channel() {
+  auto state = std::make_shared<SaveChannelState>();
+  return SaveChannel{SaveSender(state), SaveReceiver(state)};
+}
+
+namespace {
+
+class SleepingWaiter final : public PassWaiter {
+ public:
+  void wait_ms(std::int64_t milliseconds) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  }
+};
+
+constexpr const char* kPausedText = "数据文件读取失败且无法留存现场，已暂停写盘以保护原文件";
+
+std::string join_entries(const std::vector<std::string>& texts, const std::vector<Json>& plans,
+                         const PlanFile* file) {
+  std::string out = "[";
+  bool first = true;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (file != nullptr && is_done_entry(plans[i]) != (*file == PlanFile::kArchive)) continue;
+    if (!first) out += ',';
+    first = false;
+    out += texts[i];
+  }
+  out += ']';
+  return out;
+}
+
+std::string plan_document(const std::vector<std::string>& texts, const std::vector<Json>& plans,
+                          PlanFile file) {
+  return "{\"plans\":" + join_entries(texts, plans, &file) + ",\"version\":1}";
+}
+
+void flush_guarded(GuardedStore& guarded) {
+  std::lock_guard<std::mutex> lock(guarded.mutex);
+  flush_store(guarded.store);
+}
+
+}  // namespace
+
+std::shared_ptr<PassWaiter> sleeping_waiter() { return std::make_shared<SleepingWaiter>(); }
+
+void flush_store(Store& store) {
+  const bool any_dirty = store.plans_dirty || store.archive_dirty;
+  if (write_paused()) {
+    if (any_dirty) store.last_save_error = kPausedText;
+    return;
+  }
+  std::optional<std::string> first_error;
+  if (any_dirty) {
+    // Each plan is serialised once; both documents and the cached list are made from those
+    // texts, byte for byte what serialising each document whole would give.
+    std::vector<std::string> texts;
+    texts.reserve(store.plans.size());
+    for (const Json& plan : store.plans) texts.push_back(dump_compact(plan));
+    const std::filesystem::path folder = data_dir();
+    if (store.plans_dirty) {
+      const Status written = write_file_atomic(
+          folder / "plans.json", plan_document(texts, store.plans, PlanFile::kPending));
+      if (!written.ok()) first_error = written.error();
+    }
+    if (store.archive_dirty) {
+      const Status written = write_file_atomic(
+          folder / "plans-archive.json", plan_document(texts, store.plans, PlanFile::kArchive));
+      if (!written.ok() && !first_error) first_error = written.error();
+    }
+    store.plans_text = join_entries(texts, store.plans, nullptr);
+  } else {
+    refresh_plans_cache(store);
+  }
+  if (first_error) {
+    store.last_save_error = std::move(first_error);
+    return;
+  }
+  store.plans_dirty = false;
+  store.archive_dirty = false;
+  store.last_save_error.reset();
+}
+
+void plan_flush_loop(SaveReceiver receiver, StorePtr store, std::shared_ptr<PassWaiter> waiter) {
+  try {
+    for (;;) {
+      const std::optional<std::uint8_t> message = receiver.receive();
+      if (!message) return;  // every sender is gone, so nothing can be asked of us any more
+      if (*message == kSaveNow) {
+        flush_guarded(*store);
+        continue;
+      }
+      if (*message != kSaveSoon) break;
+
+      bool stop = false;
+      for (;;) {
+        bool took = false;
+        while (const std::optional<std::uint8_t> next = receiver.try_receive()) {
+          took = true;
+          if (*next != kSaveSoon && *next != kSaveNow) {
+            stop = true;
+            break;
+          }
+        }
+        if (stop || !took) break;
+        waiter->wait_ms(kGatherPassMs);
+      }
+      flush_guarded(*store);
+      if (stop) break;
+    }
+  } catch (...) {
+    // Falls through to closing: later requests then fail to send and write on their own.
+  }
+  // A request that came in after the stop would otherwise be lost: closing makes later sends
+  // fail (their callers write), and one already queued is written here.
+  try {
+    if (receiver.close_and_check_pending()) flush_guarded(*store);
+  } catch (...) {
+  }
+}
+
+Saver::~Saver() { stop(); }
+
+void Saver::start(StorePtr store, std::shared_ptr<PassWaiter> waiter) {
+  std::lock_guard<std::mutex> request_lock(request_mutex_);
+  if (sender_) return;
+  SaveChannel channel = make_save_channel();
+  std::thread thread;
+  try {
+    thread = std::thread(
+        [receiver = std::move(channel.receiver), store = std::move(store),
+         waiter = std::move(waiter)]() mutable {
+          plan_flush_loop(std::move(receiver), std::move(store), std::move(waiter));
+        });
+  } catch (const std::system_error&) {
+    return;  // no saver: every request_save writes on its caller's thread
+  }
+  // Named from here rather than from inside, so the name is in place when start returns.
+  pthread_setname_np(thread.native_handle(), "plan-flush");
+  sender_.emplace(channel.sender);
+  std::lock_guard<std::mutex> join_lock(join_mutex_);
+  if (thread_ && thread_->joinable()) thread_->detach();
+  thread_ = std::move(thread);
+}
+
+void Saver::request_save(Store& store) {
+  bool sent = false;
+  {
+    std::lock_guard<std::mutex> lock(request_mutex_);
+    if (sender_) sent = sender_->send(kSaveSoon);
+  }
+  if (!sent) flush_store(store);
+}
+
+namespace {
+
+struct JoinState {
+  std::mutex mutex;
+  std::condition_variable finished_signal;
+  bool finished = false;  // guarded by mutex
+  std::thread saver;      // joined by the joining thread only
+};
+
+}  // namespace
+
+void Saver::stop(std::int64_t wait_ms) {
+  {
+    std::lock_guard<std::mutex> lock(request_mutex_);
+    if (sender_) {
+      sender_->send(kSaveNow);
+      sender_->send(kSaveStop);
+    }
+  }
+  std::lock_guard<std::mutex> join_lock(join_mutex_);
+  if (!thread_) return;
+  auto state = std::make_shared<JoinState>();
+  state->saver = std::move(*thread_);
+  thread_.reset();
+  if (!state->saver.joinable()) return;
+  try {
+    std::thread([state] {
+      state->saver.join();
+      std::lock_guard<std::mutex> lock(state->mutex);
+      state->finished = true;
+      state->finished_signal.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    state->saver.detach();  // no joining thread: leave the saver to end on its own
+    return;
+  }
+  std::unique_lock<std::mutex> lock(state->mutex);
+  state->finished_signal.wait_for(lock, std::chrono::milliseconds(wait_ms),
+                                  [&] { return state->finished; });
+}
+
+namespace {
+
+// Never destroyed, so that no exit handler can tear it down under a running saver.
+Saver& process_saver() {
+  static auto* saver = new Saver();
+  return *saver;
+}
+
+}  // namespace
+
+void start_plan_flush(StorePtr store) { process_saver().start(std::move(store)); }
+void request_save(Store& store) { process_saver().request_save(store); }
+void stop_plan_flush() { process_saver().stop(); }
+
+}  // namespace vaskel

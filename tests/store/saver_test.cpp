@@ -1,0 +1,332 @@
+#include "store/saver.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "store/data_folder.h"
+#include "store/file_system.h"
+#include "support/temp_dir.h"
+
+namespace vaskel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::read_file;
+using testing::TempDataHome;
+
+constexpr auto kLongWait = 10s;  // bound for waits that succeed at once when the code is right
+
+// The gathering wait, released by hand: records each requested pause and blocks in it until
+// the test lets one pass go.
+class GateWaiter final : public PassWaiter {
+ public:
+  void wait_ms(std::int64_t milliseconds) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    requested_.push_back(milliseconds);
+    const int pass = static_cast<int>(requested_.size());
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return released_ >= pass; });
+  }
+  // Waits until the saver sits in pass number `pass` (counted from 1).
+  bool wait_for_pass(int pass) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, kLongWait,
+                             [&] { return static_cast<int>(requested_.size()) >= pass; });
+  }
+  void release_one() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++released_;
+    changed_.notify_all();
+  }
+  std::vector<std::int64_t> requested() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requested_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::int64_t> requested_;  // guarded by mutex_
+  int released_ = 0;                     // guarded by mutex_
+};
+
+class SaverTest : public ::testing::Test {
+ protected:
+  void SetUp() override { clear_write_paused_for_testing(); }
+  void TearDown() override { clear_write_paused_for_testing(); }
+
+  // Replaces the plans and marks both files dirty, as a plan writer does.
+  void change_plans(const char* json_array) {
+    std::lock_guard<std::mutex> lock(guarded_->mutex);
+    guarded_->store.plans = Json::parse(json_array).get<std::vector<Json>>();
+    guarded_->store.plans_dirty = true;
+    guarded_->store.archive_dirty = true;
+  }
+  Store& store() { return guarded_->store; }
+  int plan_writes() { return files_.renames_onto(home_ / "plans.json"); }
+  int archive_writes() { return files_.renames_onto(home_ / "plans-archive.json"); }
+
+  // Runs the loop on its own thread, as the saver does, over a channel filled beforehand.
+  std::thread run_loop(SaveReceiver receiver) {
+    return std::thread([receiver = std::move(receiver), store = guarded_,
+                        waiter = waiter_]() mutable {
+      plan_flush_loop(std::move(receiver), std::move(store), std::move(waiter));
+    });
+  }
+
+  TempDataHome home_;
+  FaultInjectingFileSystem files_;
+  ScopedFileSystem installed_{files_};
+  StorePtr guarded_ = std::make_shared<GuardedStore>();
+  std::shared_ptr<GateWaiter> waiter_ = std::make_shared<GateWaiter>();
+};
+
+TEST_F(SaverTest, FlushSplitsOnStatusExactlyDone) {
+  change_plans(R"([{"id": "1", "status": "done"}, {"id": "2", "status": "Done"}, 7])");
+  flush_store(store());
+  EXPECT_EQ(read_file(home_ / "plans.json"),
+            R"({"plans":[{"id":"2","status":"Done"},7],"version":1})");
+  EXPECT_EQ(read_file(home_ / "plans-archive.json"),
+            R"({"plans":[{"id":"1","status":"done"}],"version":1})");
+  EXPECT_FALSE(store().plans_dirty);
+  EXPECT_FALSE(store().archive_dirty);
+  EXPECT_EQ(store().plans_text, dump_compact(Json(store().plans)));
+  EXPECT_FALSE(fs::exists(home_ / "plans.json.tmp"));
+}
+
+TEST_F(SaverTest, FlushWritesOnlyDirtyFiles) {
+  struct Row {
+    bool plans_dirty, archive_dirty;
+    int plan_writes, archive_writes;
+  };
+  int plans_before = 0, archive_before = 0;
+  for (const Row& row : {Row{true, false, 1, 0}, Row{false, true, 0, 1}, Row{true, true, 1, 1},
+                         Row{false, false, 0, 0}}) {
+    SCOPED_TRACE(std::to_string(row.plans_dirty) + std::to_string(row.archive_dirty));
+    store().plans_dirty = row.plans_dirty;
+    store().archive_dirty = row.archive_dirty;
+    flush_store(store());
+    EXPECT_EQ(plan_writes() - plans_before, row.plan_writes);
+    EXPECT_EQ(archive_writes() - archive_before, row.archive_writes);
+    plans_before = plan_writes();
+    archive_before = archive_writes();
+  }
+}
+
+TEST_F(SaverTest, FailedWriteKeepsFlagsAndRecordsTheFirstError) {
+  change_plans(R"([{"id": "1", "status": "done"}, {"id": "2"}])");
+  fs::create_directory(home_ / "plans.json.tmp");                   // plans.json: creation fails
+  fs::create_directories(home_ / "plans-archive.json" / "inside");  // archive: rename fails
+  flush_store(store());
+  EXPECT_EQ(store().last_save_error, std::string("创建临时文件失败: ") + std::strerror(EISDIR));
+  EXPECT_TRUE(store().plans_dirty);
+  EXPECT_TRUE(store().archive_dirty);
+  EXPECT_FALSE(fs::exists(home_ / "plans-archive.json.tmp"));
+
+  fs::remove(home_ / "plans.json.tmp");
+  flush_store(store());  // plans.json now succeeds; the archive's error is the one left
+  EXPECT_TRUE(store().last_save_error->starts_with("rename 失败: ")) << *store().last_save_error;
+  EXPECT_TRUE(store().plans_dirty) << "both files are written again next time";
+
+  fs::remove_all(home_ / "plans-archive.json");
+  flush_store(store());
+  EXPECT_EQ(store().last_save_error, std::nullopt);
+  EXPECT_FALSE(store().plans_dirty || store().archive_dirty);
+  EXPECT_EQ(read_file(home_ / "plans-archive.json"),
+            R"({"plans":[{"id":"1","status":"done"}],"version":1})");
+
+  store().last_save_error = "settings.json 保存失败: x";
+  flush_store(store());  // a flush with nothing dirty also clears it
+  EXPECT_EQ(store().last_save_error, std::nullopt);
+}
+
+TEST_F(SaverTest, PausedWritesAreRefused) {
+  change_plans(R"([{"id": "1"}])");
+  set_write_paused();
+  flush_store(store());
+  EXPECT_EQ(store().last_save_error, "数据文件读取失败且无法留存现场，已暂停写盘以保护原文件");
+  EXPECT_TRUE(store().plans_dirty && store().archive_dirty);
+  EXPECT_FALSE(fs::exists(home_ / "plans.json"));
+
+  store().plans_dirty = store().archive_dirty = false;
+  store().last_save_error = "earlier";
+  flush_store(store());  // nothing dirty: the recorded error is left as it was
+  EXPECT_EQ(store().last_save_error, "earlier");
+  EXPECT_EQ(plan_writes() + archive_writes(), 0);
+}
+
+TEST_F(SaverTest, LoneRequestIsWrittenAtOnce) {
+  Saver saver;
+  saver.start(guarded_, waiter_);
+  change_plans(R"([{"id": "1"}])");
+  {
+    std::lock_guard<std::mutex> lock(guarded_->mutex);
+    store().archive_dirty = false;
+    saver.request_save(store());
+  }
+  ASSERT_TRUE(files_.wait_for_renames(home_ / "plans.json", 1, kLongWait));
+  EXPECT_TRUE(waiter_->requested().empty()) << "no gathering pause for a lone request";
+  EXPECT_EQ(read_file(home_ / "plans.json"), R"({"plans":[{"id":"1"}],"version":1})");
+  saver.stop();
+  EXPECT_EQ(archive_writes(), 0);
+  EXPECT_EQ(plan_writes(), 1) << "the stop found nothing dirty";
+}
+
+TEST_F(SaverTest, QueuedBurstIsWrittenOnceAfterAQuietPass) {
+  change_plans(R"([{"id": "1"}])");
+  SaveChannel channel = make_save_channel();
+  for (int i = 0; i < 10; ++i) channel.sender.send(kSaveSoon);
+  std::thread loop = run_loop(std::move(channel.receiver));
+
+  ASSERT_TRUE(waiter_->wait_for_pass(1));  // the first pass took the other nine
+  EXPECT_EQ(plan_writes(), 0);
+  channel.sender.send(kSaveSoon);
+  channel.sender.send(kSaveNow);  // met while gathering: only prolongs it
+  waiter_->release_one();
+  ASSERT_TRUE(waiter_->wait_for_pass(2));
+  EXPECT_EQ(plan_writes(), 0);
+  waiter_->release_one();  // the third pass finds nothing: write
+
+  ASSERT_TRUE(files_.wait_for_renames(home_ / "plans.json", 1, kLongWait));
+  channel.sender.send(kSaveStop);
+  loop.join();
+  EXPECT_EQ(plan_writes(), 1);
+  EXPECT_EQ(archive_writes(), 1);
+  EXPECT_EQ(waiter_->requested(), (std::vector<std::int64_t>{kGatherPassMs, kGatherPassMs}));
+  EXPECT_EQ(kGatherPassMs, 200);
+}
+
+TEST_F(SaverTest, QuitDuringABurstWritesOnceThenEnds) {
+  change_plans(R"([{"id": "1"}])");
+  SaveChannel channel = make_save_channel();
+  for (std::uint8_t message : {kSaveSoon, kSaveSoon, kSaveNow, kSaveStop}) {
+    channel.sender.send(message);
+  }
+  run_loop(std::move(channel.receiver)).join();
+  EXPECT_EQ(plan_writes(), 1);
+  EXPECT_TRUE(waiter_->requested().empty()) << "the stop ends the gathering at once";
+  EXPECT_FALSE(channel.sender.send(kSaveSoon)) << "the callers write themselves from now on";
+}
+
+TEST_F(SaverTest, StopMessagesEndTheLoopWithoutAWrite) {
+  for (std::uint8_t stop : {kSaveStop, std::uint8_t{9}}) {
+    SCOPED_TRACE(int(stop));
+    change_plans(R"([{"id": "1"}])");
+    SaveChannel channel = make_save_channel();
+    channel.sender.send(stop);
+    run_loop(std::move(channel.receiver)).join();
+    EXPECT_EQ(plan_writes(), 0);
+  }
+}
+
+TEST_F(SaverTest, ClosedChannelEndsTheLoopWithoutAWrite) {
+  change_plans(R"([{"id": "1"}])");
+  std::thread loop;
+  {
+    SaveChannel channel = make_save_channel();
+    loop = run_loop(std::move(channel.receiver));
+  }  // the last sender goes
+  loop.join();
+  EXPECT_EQ(plan_writes(), 0);
+}
+
+TEST_F(SaverTest, RequestQueuedBehindTheStopIsStillWritten) {
+  change_plans(R"([{"id": "1"}])");
+  SaveChannel channel = make_save_channel();
+  channel.sender.send(kSaveStop);
+  channel.sender.send(kSaveSoon);  // arrived while the saver was deciding to stop
+  run_loop(std::move(channel.receiver)).join();
+  EXPECT_EQ(plan_writes(), 1);
+  EXPECT_FALSE(store().plans_dirty);
+}
+
+TEST_F(SaverTest, StopWritesOnceAndLaterRequestsWriteOnTheCaller) {
+  Saver saver;
+  saver.start(guarded_, waiter_);
+  change_plans(R"([{"id": "1"}])");
+  saver.stop();
+  EXPECT_EQ(plan_writes(), 1);
+  EXPECT_EQ(archive_writes(), 1);
+
+  std::lock_guard<std::mutex> lock(guarded_->mutex);
+  store().plans = {Json{{"id", "2"}}};
+  store().plans_dirty = true;
+  saver.request_save(store());  // the saver has ended: written before the call returns
+  EXPECT_EQ(plan_writes(), 2);
+  EXPECT_EQ(read_file(home_ / "plans.json"), R"({"plans":[{"id":"2"}],"version":1})");
+}
+
+TEST_F(SaverTest, RequestWithoutASaverWritesOnTheCaller) {
+  Saver never_started;
+  change_plans(R"([{"id": "1"}])");
+  std::lock_guard<std::mutex> lock(guarded_->mutex);
+  never_started.request_save(store());
+  EXPECT_EQ(plan_writes(), 1);
+  EXPECT_FALSE(store().plans_dirty);
+}
+
+TEST_F(SaverTest, SaverRecordsAFailedWriteAndTheNextGoodOneClearsIt) {
+  Saver saver;
+  saver.start(guarded_, waiter_);
+  change_plans(R"([{"id": "1"}])");
+  files_.fail(FileStep::kWrite, ENOSPC);
+  {
+    std::lock_guard<std::mutex> lock(guarded_->mutex);
+    saver.request_save(store());
+  }
+  saver.stop();  // the request and the stop's own save have both run when it returns
+  EXPECT_EQ(store().last_save_error, std::string("写入临时文件失败: ") + std::strerror(ENOSPC));
+  EXPECT_TRUE(store().plans_dirty);
+  EXPECT_FALSE(fs::exists(home_ / "plans.json"));
+  EXPECT_FALSE(fs::exists(home_ / "plans.json.tmp"));
+
+  files_.clear_faults();
+  std::lock_guard<std::mutex> lock(guarded_->mutex);
+  saver.request_save(store());
+  EXPECT_EQ(store().last_save_error, std::nullopt);
+  EXPECT_EQ(read_file(home_ / "plans.json"), R"({"plans":[{"id":"1"}],"version":1})");
+}
+
+TEST_F(SaverTest, StopReturnsWhileAWriteHangs) {
+  EXPECT_EQ(kStopWaitMs, 3000);
+  Saver saver;
+  saver.start(guarded_, waiter_);
+  change_plans(R"([{"id": "1"}])");
+  files_.hold(FileStep::kRename);
+
+  const auto started = std::chrono::steady_clock::now();
+  saver.stop(100);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  EXPECT_TRUE(files_.wait_until_held(kLongWait)) << "the stop's write is still under way";
+  EXPECT_EQ(plan_writes(), 0);
+
+  files_.release();
+  ASSERT_TRUE(files_.wait_for_renames(home_ / "plans.json", 1, kLongWait));
+  std::lock_guard<std::mutex> lock(guarded_->mutex);  // the write has ended when this is free
+  EXPECT_FALSE(store().plans_dirty);
+}
+
+TEST_F(SaverTest, ThreadIsNamedPlanFlush) {
+  Saver saver;
+  saver.start(guarded_, waiter_);
+  bool found = false;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    if (read_file(task.path() / "comm") == "plan-flush\n") found = true;
+  }
+  EXPECT_TRUE(found);
+  saver.stop();
+}
+
+}  // namespace
+}  // namespace vaskel
