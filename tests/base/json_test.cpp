@@ -1,0 +1,144 @@
+#include "base/json.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vaskel {
+namespace {
+
+std::string nested_arrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+std::string nested_objects(std::size_t depth) {
+  std::string text;
+  for (std::size_t i = 0; i < depth; ++i) text += "{\"a\":";
+  text += "1";
+  text += std::string(depth, '}');
+  return text;
+}
+
+TEST(ParseJsonTest, SkipsALeadingByteOrderMark) {
+  const Result<Json> parsed = parse_json("\xEF\xBB\xBF{\"a\":1}");
+  ASSERT_TRUE(parsed.ok()) << parsed.error();
+  EXPECT_EQ(*parsed, Json::parse(R"({"a":1})"));
+  EXPECT_FALSE(parse_json("\xEF\xBB\xBF").ok());
+  EXPECT_FALSE(parse_json("[1,\xEF\xBB\xBF 2]").ok());
+}
+
+TEST(ParseJsonTest, RefusesDeepNestingBeforeParsing) {
+  EXPECT_TRUE(parse_json(nested_arrays(kMaxJsonDepth)).ok());
+  EXPECT_TRUE(parse_json(nested_objects(kMaxJsonDepth)).ok());
+  for (const std::string& text : {nested_arrays(kMaxJsonDepth + 1), nested_objects(kMaxJsonDepth + 1)}) {
+    const Result<Json> parsed = parse_json(text);
+    ASSERT_FALSE(parsed.ok());
+    EXPECT_EQ(parsed.error(), "JSON 嵌套层数过多");
+  }
+  // Deep enough to overflow the stack of a recursive parser or destructor.
+  EXPECT_FALSE(parse_json(nested_arrays(200000)).ok());
+  EXPECT_FALSE(parse_json(std::string(200000, '[')).ok());
+  EXPECT_TRUE(parse_json(nested_arrays(3), 3).ok());
+  EXPECT_FALSE(parse_json(nested_arrays(4), 3).ok());
+}
+
+TEST(ParseJsonTest, BracketsInsideStringsDoNotCount) {
+  const std::string brackets(300, '[');
+  EXPECT_TRUE(parse_json("[\"" + brackets + "\"]").ok());
+  EXPECT_TRUE(parse_json("[\"\\\"" + brackets + "\"]").ok());          // an escaped quote does not end the string
+  EXPECT_TRUE(parse_json("[\"\\\\\", " + nested_arrays(3) + "]").ok());  // an escaped backslash does
+  EXPECT_FALSE(parse_json("[\"\\\\\", " + nested_arrays(200) + "]").ok());
+}
+
+TEST(ParseJsonTest, BadTextsGiveErrorsNotExceptions) {
+  for (const char* text : {"", "{", "[1,]", "{\"a\":1} x", "nul", "{'a':1}", "\"\xFF\"", "\"\xED\xA0\x80\"",
+                           "[1] // comment", "\"\x01\""}) {
+    Result<Json> parsed(make_error(""));
+    EXPECT_NO_THROW(parsed = parse_json(text));
+    EXPECT_FALSE(parsed.ok()) << text;
+    EXPECT_FALSE(parsed.error().empty());
+  }
+}
+
+TEST(DumpCompactTest, SortedKeysAndRawUtf8) {
+  const Json value = Json::parse(R"({"b":1,"a":"计划","c":[true,null,1.5]})");
+  EXPECT_EQ(dump_compact(value), R"({"a":"计划","b":1,"c":[true,null,1.5]})");
+}
+
+TEST(DumpCompactTest, InvalidUtf8DoesNotThrow) {
+  const Json value = {{"title", std::string("ab\xFF\xED\xA0\x80z")}};
+  std::string text;
+  EXPECT_NO_THROW(text = dump_compact(value));
+  EXPECT_NE(text.find("\xEF\xBF\xBD"), std::string::npos) << text;  // U+FFFD
+  EXPECT_EQ(text.front(), '{');
+  EXPECT_TRUE(parse_json(text).ok());
+}
+
+TEST(FindKeyTest, NeverInserts) {
+  Json object = Json::parse(R"({"a":1,"t":"x","n":null})");
+  const Json snapshot = object;
+  EXPECT_EQ(find_key(object, "missing"), nullptr);
+  EXPECT_EQ(find_key_mut(object, "missing"), nullptr);
+  EXPECT_EQ(text_member(object, "missing"), std::nullopt);
+  EXPECT_EQ(text_member(object, "a"), std::nullopt);
+  EXPECT_EQ(text_member(object, "t"), "x");
+  ASSERT_NE(find_key(object, "n"), nullptr);
+  EXPECT_TRUE(find_key(object, "n")->is_null());
+  EXPECT_EQ(object, snapshot);
+
+  *find_key_mut(object, "a") = 2;
+  EXPECT_EQ(object["a"], 2);
+
+  Json array = Json::array({1});
+  Json number = 3;
+  EXPECT_EQ(find_key(array, "a"), nullptr);
+  EXPECT_EQ(find_key_mut(number, "a"), nullptr);
+  EXPECT_EQ(text_member(Json(), "a"), std::nullopt);
+  EXPECT_EQ(array, Json::array({1}));
+}
+
+TEST(IntegerKindTest, TellsIntegersFromOtherNumbers) {
+  const struct {
+    const char* json;
+    IntegerKind kind;
+    std::optional<std::int64_t> value;
+  } rows[] = {
+      {"3", IntegerKind::kInRange, 3},
+      {"-3", IntegerKind::kInRange, -3},
+      {"0", IntegerKind::kInRange, 0},
+      {"3.0", IntegerKind::kNotInteger, std::nullopt},
+      {"2.5", IntegerKind::kNotInteger, std::nullopt},
+      {"1e2", IntegerKind::kNotInteger, std::nullopt},
+      {"9223372036854775807", IntegerKind::kInRange, INT64_MAX},
+      {"-9223372036854775808", IntegerKind::kInRange, INT64_MIN},
+      {"9223372036854775808", IntegerKind::kTooLarge, std::nullopt},
+      {"18446744073709551615", IntegerKind::kTooLarge, std::nullopt},
+      {"18446744073709551616", IntegerKind::kNotInteger, std::nullopt},  // beyond 64 bits it reads as a float
+      {"-9223372036854775809", IntegerKind::kNotInteger, std::nullopt},
+      {"\"3\"", IntegerKind::kNotInteger, std::nullopt},
+      {"true", IntegerKind::kNotInteger, std::nullopt},
+      {"null", IntegerKind::kNotInteger, std::nullopt},
+  };
+  for (const auto& row : rows) {
+    const Result<Json> value = parse_json(row.json);
+    ASSERT_TRUE(value.ok()) << row.json;
+    EXPECT_EQ(integer_kind(*value), row.kind) << row.json;
+    EXPECT_EQ(as_int64(*value), row.value) << row.json;
+  }
+}
+
+TEST(ParseInt64TextTest, WholeSignedIntegersOnly) {
+  const struct {
+    const char* text;
+    std::optional<std::int64_t> value;
+  } rows[] = {
+      {"7", 7}, {"+12", 12}, {"-3", -3}, {"007", 7}, {"-0", 0},
+      {"9223372036854775807", INT64_MAX}, {"-9223372036854775808", INT64_MIN},
+      {"9223372036854775808", std::nullopt}, {"-9223372036854775809", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+      {"", std::nullopt}, {"+", std::nullopt}, {"-", std::nullopt}, {" 7", std::nullopt}, {"7 ", std::nullopt},
+      {"1.0", std::nullopt}, {"1e3", std::nullopt}, {"--1", std::nullopt}, {"0x10", std::nullopt},
+  };
+  for (const auto& row : rows) EXPECT_EQ(parse_int64_text(row.text), row.value) << row.text;
+}
+
+}  // namespace
+}  // namespace vaskel
