@@ -1,0 +1,95 @@
+// Start-up load of a data folder with 10,000 plans (8,000 pending, 2,000 done), written by the
+// setup below into a temporary XDG_DATA_HOME. The clean case reads without writing; the
+// repair case also rewrites both plan files (every plan lacks its importance).
+#include <benchmark/benchmark.h>
+
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "store/data_folder.h"
+#include "store/load.h"
+#include "store/plan_record.h"
+#include "store/store.h"
+#include "store/tags.h"
+#include "support/temp_dir.h"
+
+namespace vaskel {
+namespace {
+
+constexpr int kPlanCount = 10000;
+constexpr int kDoneCount = 2000;
+
+// Drops the diagnostics.
+class NullBuffer : public std::streambuf {
+ protected:
+  int overflow(int c) override { return c; }
+};
+
+struct DataFolder {
+  testing::TempDataHome home;
+  std::string plans_text;
+  std::string archive_text;
+
+  explicit DataFolder(bool needs_repair) {
+    FakeClock clock(1709280000000);
+    ScopedClock scoped(clock);
+    std::vector<Json> plans;
+    plans.reserve(kPlanCount);
+    for (int i = 0; i < kPlanCount; ++i) {
+      Json input{{"title", "计划 " + std::to_string(i)},
+                 {"content", "- [ ] 第一项\n- [ ] 第二项\n会议纪要与后续安排"},
+                 {"importance", 2 + i % 4},
+                 {"remindAt", 1709280000000 + static_cast<std::int64_t>(i) * 3600000},
+                 {"repeat", i % 10 == 0 ? "weekly" : "none"},
+                 {"tags", Json::array({"会议", "项目"})},
+                 {"status", i < kDoneCount ? "done" : "pending"}};
+      Json plan = normalize_plan(input);
+      if (needs_repair) plan.erase("importance");
+      plans.push_back(std::move(plan));
+    }
+    plans_text = plans_document_json(plans, PlanFile::kPending);
+    archive_text = plans_document_json(plans, PlanFile::kArchive);
+    testing::write_file(home / "settings.json", "{\"tags\":" + default_tags().dump() + "}");
+    restore();
+  }
+
+  void restore() const {
+    testing::write_file(home / "plans.json", plans_text);
+    testing::write_file(home / "plans-archive.json", archive_text);
+  }
+};
+
+void BM_LoadStore(benchmark::State& state) {
+  const DataFolder folder(/*needs_repair=*/false);
+  NullBuffer buffer;
+  std::ostream diagnostics(&buffer);
+  for (auto _ : state) {
+    Store store = load_store(diagnostics);
+    benchmark::DoNotOptimize(store.plans.data());
+    if (store.plans.size() != kPlanCount) state.SkipWithError("wrong plan count");
+  }
+  state.SetItemsProcessed(state.iterations() * kPlanCount);
+}
+BENCHMARK(BM_LoadStore)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+void BM_LoadStoreWithRewrite(benchmark::State& state) {
+  const DataFolder folder(/*needs_repair=*/true);
+  NullBuffer buffer;
+  std::ostream diagnostics(&buffer);
+  for (auto _ : state) {
+    state.PauseTiming();
+    folder.restore();
+    state.ResumeTiming();
+    Store store = load_store(diagnostics);
+    benchmark::DoNotOptimize(store.plans.data());
+    if (store.plans_dirty) state.SkipWithError("plan files not written");
+  }
+  state.SetItemsProcessed(state.iterations() * kPlanCount);
+}
+BENCHMARK(BM_LoadStoreWithRewrite)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+}  // namespace
+}  // namespace vaskel

@@ -1,0 +1,410 @@
+#include "store/load.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <unordered_map>
+
+#include "base/local_time.h"
+#include "base/utf8.h"
+#include "store/data_folder.h"
+#include "store/file_system.h"
+#include "store/plan_record.h"
+#include "store/saver.h"
+#include "store/settings.h"
+#include "store/tags.h"
+#include "store/time_text.h"
+
+namespace vaskel {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+enum class ReadStatus { kRead, kNotFound, kFailed };
+
+struct FileBytes {
+  ReadStatus status = ReadStatus::kRead;
+  std::string bytes;
+  std::string error;  // the system's text when status is kFailed
+};
+
+std::string system_error_text(int error) { return std::system_category().message(error); }
+
+FileBytes read_whole_file(const fs::path& path) {
+  FileBytes result;
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    result.status = errno == ENOENT ? ReadStatus::kNotFound : ReadStatus::kFailed;
+    result.error = system_error_text(errno);
+    return result;
+  }
+  struct stat info {};
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    result.bytes.reserve(static_cast<std::size_t>(info.st_size));
+  }
+  char buffer[65536];
+  for (;;) {
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count > 0) {
+      result.bytes.append(buffer, static_cast<std::size_t>(count));
+      continue;
+    }
+    if (count == 0) break;
+    if (errno == EINTR) continue;
+    // A directory in place of the file fails here (EISDIR), not at open.
+    result.status = ReadStatus::kFailed;
+    result.error = system_error_text(errno);
+    result.bytes.clear();
+    break;
+  }
+  ::close(fd);
+  return result;
+}
+
+// Renames a damaged file to its quarantine name; the name when that worked.
+std::optional<fs::path> quarantine(const fs::path& path) {
+  fs::path target = corrupt_file_name(path);
+  if (file_system().rename(path.c_str(), target.c_str()) != 0) return std::nullopt;
+  return target;
+}
+
+void print_line(std::ostream& diagnostics, const std::string& line) {
+  // One write per line keeps lines from different threads apart.
+  diagnostics << (line + "\n");
+  diagnostics.flush();
+}
+
+std::string_view without_byte_order_mark(std::string_view text) {
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+  return text;
+}
+
+// The parsed JSON of a data file, or why it is damaged.
+enum class Damage { kNone, kNotUtf8, kNotJson };
+struct ParsedFile {
+  Damage damage = Damage::kNone;
+  Json value;
+  std::string parser_error;
+};
+
+ParsedFile parse_data_file(std::string_view bytes) {
+  ParsedFile parsed;
+  const std::string_view text = without_byte_order_mark(bytes);
+  if (!is_valid_utf8(text)) {
+    parsed.damage = Damage::kNotUtf8;
+    return parsed;
+  }
+  Result<Json> json = parse_json(text);
+  if (!json.ok()) {
+    parsed.damage = Damage::kNotJson;
+    parsed.parser_error = json.error();
+    return parsed;
+  }
+  parsed.value = std::move(json).value();
+  return parsed;
+}
+
+// The paused mode: the damaged plan file stays where it is, and no plan file is written
+// until the process ends.
+void pause_writes(const fs::path& path, std::ostream& diagnostics) {
+  set_write_paused();
+  print_line(diagnostics, "[store] " + path.string() + " 读取失败且无法留存现场，已暂停写盘保护原文件");
+}
+
+// What reading settings.json left on disk.
+enum class SettingsFile {
+  kUsable,         // absent, read, or its damaged copy set aside
+  kKeptInPlace,    // unreadable or damaged and could not be set aside: not to be overwritten now
+};
+
+SettingsFile read_settings(Json& settings, std::ostream& diagnostics) {
+  const fs::path path = settings_path();
+  const FileBytes file = read_whole_file(path);
+  if (file.status == ReadStatus::kNotFound) return SettingsFile::kUsable;
+  if (file.status == ReadStatus::kFailed) {
+    print_line(diagnostics, "[store] 读取 " + path.string() + " 失败: " + file.error);
+    if (quarantine(path)) return SettingsFile::kUsable;
+    print_line(diagnostics, "[store] settings 读取失败且无法留存现场，本次沿用默认设置");
+    return SettingsFile::kKeptInPlace;
+  }
+  ParsedFile parsed = parse_data_file(file.bytes);
+  if (parsed.damage == Damage::kNone && parsed.value.is_object()) {
+    // Laid over the defaults as it stands; kinds are checked only by later changes.
+    for (auto& [key, value] : parsed.value.items()) settings[key] = std::move(value);
+    return SettingsFile::kUsable;
+  }
+  const std::optional<fs::path> moved = quarantine(path);
+  if (!moved) {
+    // Claiming a copy that does not exist would mislead; the file stays untouched.
+    print_line(diagnostics, "[store] settings 读取失败且无法留存现场，本次沿用默认设置");
+    return SettingsFile::kKeptInPlace;
+  }
+  switch (parsed.damage) {
+    case Damage::kNotUtf8:
+      print_line(diagnostics, "[store] settings.json 非 UTF-8 编码，已备份为 " + moved->string() + "（常见于记事本另存为 ANSI）");
+      break;
+    case Damage::kNotJson:
+      print_line(diagnostics, "[store] settings.json JSON 损坏，已备份为 " + moved->string() + "：" + parsed.parser_error);
+      break;
+    case Damage::kNone:
+      print_line(diagnostics, "[store] settings.json 结构异常（非 JSON 对象），已备份为 " + moved->string());
+      break;
+  }
+  return SettingsFile::kUsable;
+}
+
+std::vector<Json> read_tombstones() {
+  const FileBytes file = read_whole_file(tombstones_path());
+  std::vector<Json> tombstones;
+  if (file.status != ReadStatus::kRead) return tombstones;
+  ParsedFile parsed = parse_data_file(file.bytes);
+  if (parsed.damage != Damage::kNone) return tombstones;
+  Json* list = &parsed.value;
+  if (parsed.value.is_object()) {
+    list = find_key_mut(parsed.value, "tombstones");
+    if (list == nullptr) return tombstones;
+  }
+  if (!list->is_array()) return tombstones;
+  for (Json& entry : *list) {
+    const bool usable = !text_member(entry, "id").value_or("").empty() &&
+                        !text_member(entry, "updatedAt").value_or("").empty();
+    if (usable) tombstones.push_back(std::move(entry));
+  }
+  return tombstones;
+}
+
+// Drops the older copy of every plan id that two entries share. The later updatedAt wins;
+// a tie keeps the earlier entry, so plans.json beats the archive. Entries without a usable
+// id are never duplicates: they get fresh ids in the repairs. True when any entry was dropped.
+bool drop_duplicates(std::vector<Json>& plans) {
+  std::unordered_map<std::string_view, std::size_t> kept;
+  std::vector<bool> dropped(plans.size(), false);
+  bool any = false;
+  for (std::size_t i = 0; i < plans.size(); ++i) {
+    const std::optional<std::string_view> id = text_member(plans[i], "id");
+    if (!id || trim(*id).empty()) continue;
+    const auto [slot, inserted] = kept.try_emplace(*id, i);
+    if (inserted) continue;
+    any = true;
+    const std::string_view mine = text_member(plans[i], "updatedAt").value_or("");
+    const std::string_view theirs = text_member(plans[slot->second], "updatedAt").value_or("");
+    if (compare_time_strings(mine, theirs) > 0) {
+      dropped[slot->second] = true;
+      slot->second = i;
+    } else {
+      dropped[i] = true;
+    }
+  }
+  if (!any) return false;
+  std::vector<Json> survivors;
+  survivors.reserve(plans.size());
+  for (std::size_t i = 0; i < plans.size(); ++i) {
+    if (!dropped[i]) survivors.push_back(std::move(plans[i]));
+  }
+  plans = std::move(survivors);
+  return true;
+}
+
+std::int64_t clamp_importance(std::int64_t value) {
+  return std::clamp<std::int64_t>(value, kMinImportance, kMaxImportance);
+}
+
+// The importance that normalize_plan would store for this value.
+std::int64_t importance_of(const Json* value) {
+  if (value == nullptr) return kDefaultImportance;
+  if (value->is_number()) {
+    const std::optional<std::int64_t> number = as_int64(*value);
+    return number ? clamp_importance(*number) : kDefaultImportance;
+  }
+  if (value->is_string()) {
+    const std::optional<std::int64_t> number = leading_int(value->get_ref<const std::string&>());
+    return number ? clamp_importance(*number) : kDefaultImportance;
+  }
+  return kDefaultImportance;
+}
+
+// The stored time text of a remindAt given as an epoch integer (number or integer text);
+// none for every other value, which the load leaves as it is.
+std::optional<std::string> epoch_remind_at(const Json& value) {
+  std::optional<std::int64_t> number;
+  if (value.is_number_integer()) number = as_int64(value);
+  else if (value.is_string()) number = parse_int64_text(trim(value.get_ref<const std::string&>()));
+  if (!number) return std::nullopt;
+  const std::optional<std::int64_t> instant = epoch_rule_ms(*number);
+  if (!instant) return std::nullopt;
+  return format_ms_iso(*instant);
+}
+
+// The light repair of a plan read from a file; true when it wrote a key.
+bool repair_plan(Json& plan) {
+  bool changed = false;
+
+  const std::optional<std::string_view> id = text_member(plan, "id");
+  if (!id || trim(*id).empty()) {
+    plan["id"] = new_plan_id();
+    changed = true;
+  }
+
+  if (const Json* status = find_key(plan, "status")) {
+    if (status->is_string()) {
+      const std::string& text = status->get_ref<const std::string&>();
+      const char* wanted = text.size() == 4 && ascii_lower(text) == "done" ? "done" : "pending";
+      if (text != wanted) {
+        plan["status"] = wanted;
+        changed = true;
+      }
+    }
+  } else {
+    plan["status"] = "pending";
+    changed = true;
+  }
+
+  const Json* importance = find_key(plan, "importance");
+  const std::int64_t wanted_importance = importance_of(importance);
+  if (importance == nullptr || as_int64(*importance) != wanted_importance) {
+    plan["importance"] = wanted_importance;
+    changed = true;
+  }
+
+  if (const Json* remind_at = find_key(plan, "remindAt")) {
+    if (std::optional<std::string> text = epoch_remind_at(*remind_at)) {
+      if (!remind_at->is_string() || remind_at->get_ref<const std::string&>() != *text) {
+        plan["remindAt"] = std::move(*text);
+        changed = true;
+      }
+    }
+  }
+
+  if (const Json* tags = find_key(plan, "tags"); tags != nullptr && tags->is_array()) {
+    const bool holds_non_text = std::any_of(tags->begin(), tags->end(), [](const Json& tag) { return !tag.is_string(); });
+    Json clean = normalize_plan_tags(tags);
+    if (holds_non_text || clean.size() != tags->size()) {
+      plan["tags"] = std::move(clean);
+      changed = true;
+    }
+  }
+
+  if (const std::optional<std::string_view> repeat = text_member(plan, "repeat")) {
+    std::string wanted = ascii_lower(trim(*repeat));
+    if (wanted != "daily" && wanted != "weekly" && wanted != "monthly") wanted = "none";
+    if (wanted != *repeat) {
+      plan["repeat"] = std::move(wanted);
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+}  // namespace
+
+fs::path corrupt_file_name(const fs::path& path) {
+  fs::path name = path;
+  name.replace_extension(".json.corrupt-" + local_stamp(now_ms()));
+  return name;
+}
+
+std::vector<Json> read_plans_file(const fs::path& path) { return read_plans_file(path, std::cerr); }
+
+std::vector<Json> read_plans_file(const fs::path& path, std::ostream& diagnostics) {
+  const FileBytes file = read_whole_file(path);
+  if (file.status == ReadStatus::kNotFound) return {};
+  if (file.status == ReadStatus::kFailed) {
+    print_line(diagnostics, "[store] 读取 " + path.string() + " 失败: " + file.error);
+    if (!quarantine(path)) pause_writes(path, diagnostics);
+    return {};
+  }
+
+  ParsedFile parsed = parse_data_file(file.bytes);
+  Json* entries = nullptr;
+  if (parsed.damage == Damage::kNone) {
+    if (parsed.value.is_array()) {
+      entries = &parsed.value;
+    } else if (Json* member = find_key_mut(parsed.value, "plans"); member != nullptr && member->is_array()) {
+      entries = member;
+    }
+  }
+  if (entries != nullptr) return std::move(entries->get_ref<Json::array_t&>());
+
+  const std::optional<fs::path> moved = quarantine(path);
+  if (!moved) {
+    // Left in place, the damaged file would be overwritten by the next save.
+    pause_writes(path, diagnostics);
+    return {};
+  }
+  switch (parsed.damage) {
+    case Damage::kNotUtf8:
+      print_line(diagnostics, "[store] " + path.string() + " 非 UTF-8 编码，已备份为 " + moved->string() + "（常见于记事本另存为 ANSI）");
+      break;
+    case Damage::kNotJson:
+      print_line(diagnostics, "[store] " + path.string() + " JSON 损坏，已备份为 " + moved->string() + "：" + parsed.parser_error);
+      break;
+    case Damage::kNone:
+      print_line(diagnostics, "[store] " + path.string() + " 结构异常（无 plans 数组），已备份为 " + moved->string());
+      break;
+  }
+  return {};
+}
+
+Store load_store() { return load_store(std::cerr); }
+
+Store load_store(std::ostream& diagnostics) {
+  std::error_code ignored;
+  fs::create_directories(backups_dir(), ignored);
+
+  Json settings = default_settings();
+  const SettingsFile settings_file = read_settings(settings, diagnostics);
+
+  std::vector<Json> plans = read_plans_file(plans_path(), diagnostics);
+  // Either file holding an entry that belongs in the other must be rewritten, or the stale
+  // copy (a done plan in plans.json, a deleted plan in the archive) would come back.
+  bool misplaced = std::any_of(plans.begin(), plans.end(), [](const Json& plan) { return is_done_entry(plan); });
+  std::vector<Json> archived = read_plans_file(archive_path(), diagnostics);
+  misplaced = misplaced ||
+              std::any_of(archived.begin(), archived.end(), [](const Json& plan) { return !is_done_entry(plan); });
+  plans.reserve(plans.size() + archived.size());
+  std::move(archived.begin(), archived.end(), std::back_inserter(plans));
+
+  const bool dropped = drop_duplicates(plans);
+  bool repaired = false;
+  for (Json& plan : plans) {
+    if (plan.is_object() && repair_plan(plan)) repaired = true;
+  }
+
+  Store store;
+  store.plans = std::move(plans);
+  store.tombstones = read_tombstones();
+  store.settings = std::move(settings);
+  rebuild_id_index(store);
+
+  const Json* tags = find_key(store.settings, "tags");
+  if (tags == nullptr || !tags->is_array()) {
+    if (settings_file == SettingsFile::kKeptInPlace) {
+      // The file that could not be set aside is written only by the first real change.
+      store.settings["tags"] = default_tags();
+    } else {
+      merge_settings(store, Json{{"tags", default_tags()}}, diagnostics);
+    }
+  }
+
+  if (dropped || misplaced || repaired) {
+    store.plans_dirty = true;
+    store.archive_dirty = true;
+    flush_store(store);
+  }
+  return store;
+}
+
+}  // namespace vaskel
