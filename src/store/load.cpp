@@ -77,6 +77,9 @@ FileBytes read_whole_file(const fs::path& path) {
 // Renames a damaged file to its quarantine name; the name when that worked.
 std::optional<fs::path> quarantine(const fs::path& path) {
   fs::path target = corrupt_file_name(path);
+  // A second quarantine within the same second must not replace the first copy.
+  std::error_code error;
+  if (fs::symlink_status(target, error).type() != fs::file_type::not_found) return std::nullopt;
   if (file_system().rename(path.c_str(), target.c_str()) != 0) return std::nullopt;
   return target;
 }

@@ -130,6 +130,8 @@ TEST_F(LoadTest, EveryStartUpScenarioLeavesTheExpectedFilesAndLines) {
       {"plans_read_error", {read_plans}},
       {"plans_paused", {read_plans, paused_line}, true},
       {"plans_damaged_unmovable", {paused_line}, true},
+      // An earlier quarantine copy with the same name is never replaced.
+      {"plans_earlier_quarantine_kept", {paused_line}, true},
       {"settings_not_utf8",
        {"[store] settings.json 非 UTF-8 编码，已备份为 {data}/settings.json.corrupt-{stamp}（常见于记事本另存为 ANSI）"}},
       {"settings_not_json", {"[store] settings.json JSON 损坏，已备份为 {data}/settings.json.corrupt-{stamp}：{json_error}"},
