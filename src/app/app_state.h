@@ -1,0 +1,66 @@
+// AppState: the one shared state object of the back end, registered with the shell at setup
+// (shell.manage) and looked up from any application handle. Lives until the process ends.
+// Also the process-wide application handle slot. The saver's request and join slots are the
+// process Saver of store/saver.h (start_plan_flush, request_save, stop_plan_flush).
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "reminders/reminder_state.h"
+#include "shell/shell.h"
+#include "store/store.h"
+
+namespace vaskel {
+
+struct AppState {
+  explicit AppState(StorePtr store_in, bool auto_hide_top_on_in = false)
+      : store(std::move(store_in)), auto_hide_top_on(auto_hide_top_on_in) {}
+  AppState(const AppState&) = delete;
+  AppState& operator=(const AppState&) = delete;
+
+  // All plans, tombstones and settings, behind store->mutex; the saver shares it.
+  const StorePtr store;
+  // Behind their own mutexes (reminders/reminder_state.h).
+  ReminderState reminders;
+  // Set once, just before the program ends itself; then exits pass and closes go ahead.
+  std::atomic<bool> quitting{false};
+  // While set, moving the main window to the top edge does not hide it.
+  std::atomic<bool> auto_hide_guard{false};
+  // Copy of the setting autoHideTop: true only when it holds the JSON value true.
+  std::atomic<bool> auto_hide_top_on{false};
+};
+
+// Whether a settings object holds the JSON value true under `key` (a text "true" does not).
+bool setting_is_true(const Json& settings, std::string_view key);
+
+// A fresh AppState on `store`, its autoHideTopOn read from the settings under the store lock
+// (the caller must not hold it).
+std::shared_ptr<AppState> make_app_state(StorePtr store);
+
+// The AppState registered with the shell; null before setup registered it.
+std::shared_ptr<AppState> find_app_state(const Shell& shell);
+// Same, for callers that run only after setup; a missing AppState is a programming error and
+// aborts with a message.
+AppState& app_state(const Shell& shell);
+
+// A set-once cell holding an application handle; any thread.
+class ApplicationHandleSlot {
+ public:
+  // Stores `handle` when the slot is empty; a later fill is ignored (false).
+  bool fill(ShellPtr handle);
+  ShellPtr get() const;  // null while empty
+  // Tests only: empties the slot.
+  void clear_for_testing();
+
+ private:
+  mutable std::mutex mutex_;
+  ShellPtr handle_;  // guarded by mutex_
+};
+
+// The process's slot, filled first thing by the setup step, read by the single-instance
+// listener.
+ApplicationHandleSlot& application_handle_slot();
+
+}  // namespace vaskel

@@ -1,0 +1,103 @@
+// ReminderState: the reminder part of AppState. The queues of reminders waiting for the
+// pop-up or held back, the reminders already fired, the pop-up in flight with its flags and
+// re-remind deadline, and the scheduler's counters. Nothing here is saved.
+//
+// Each member has its own mutex (Guarded) unless it is atomic. Locks nest only in these
+// orders: the store, then `fired`; the store, then `early_hints`; `showing`, then
+// `popup_queue`, then the store; `showing`, then `current`, `shown_at` and `fired` one at a
+// time; `current`, then `fired`. No reminder lock is held while an event is sent.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "base/json.h"
+
+namespace vaskel {
+
+// A value behind its own mutex. Take `mutex` directly to hold two members in the documented
+// order; the helpers lock for one short access.
+template <typename T>
+class Guarded {
+ public:
+  Guarded() = default;
+  explicit Guarded(T initial) : value_(std::move(initial)) {}
+  Guarded(const Guarded&) = delete;
+  Guarded& operator=(const Guarded&) = delete;
+
+  // Runs `access(value)` under the lock and returns what it returns.
+  template <typename F>
+  decltype(auto) with(F&& access) {
+    std::lock_guard lock(mutex);
+    return access(value_);
+  }
+  template <typename F>
+  decltype(auto) with(F&& access) const {
+    std::lock_guard lock(mutex);
+    return access(value_);
+  }
+  T get() const {
+    std::lock_guard lock(mutex);
+    return value_;
+  }
+  void set(T value) {
+    std::lock_guard lock(mutex);
+    value_ = std::move(value);
+  }
+  // Replaces the value and returns the old one, in one locked step.
+  T exchange(T value) {
+    std::lock_guard lock(mutex);
+    return std::exchange(value_, std::move(value));
+  }
+  // The value itself, for a caller that holds `mutex`.
+  T& locked_value() { return value_; }
+  const T& locked_value() const { return value_; }
+
+  mutable std::mutex mutex;
+
+ private:
+  T value_{};  // guarded by mutex
+};
+
+// A full copy of a stored plan, taken when its reminder fired; never written back.
+using PlanCopy = Json;
+
+struct ReminderState {
+  // Plan id -> "{id}@{remindAt}" of the reminder last fired for it.
+  Guarded<std::unordered_map<std::string, std::string>> fired;
+  // Early hints already raised -> their fire time (Unix ms).
+  Guarded<std::unordered_map<std::string, std::int64_t>> early_hints;
+  // Scheduler passes made.
+  std::atomic<std::uint64_t> pass_count{0};
+  // Reminders waiting for the pop-up, first in first out.
+  Guarded<std::deque<PlanCopy>> popup_queue;
+  // Due reminders held back (too late, or beyond the pop-ups of one pass).
+  Guarded<std::deque<PlanCopy>> held_back;
+  // Length of held_back last announced.
+  Guarded<std::size_t> held_back_sent;
+  // Save error last announced.
+  Guarded<std::optional<std::string>> save_error_sent;
+  // The pop-up being opened, until it is delivered to its page.
+  Guarded<std::optional<PlanCopy>> current;
+  // Monotonic ms at which the delivered reminder is repeated.
+  Guarded<std::optional<std::int64_t>> remind_deadline;
+  // Repeats made of the delivered reminder.
+  Guarded<std::uint32_t> remind_count;
+  // Monotonic ms at which the pop-up was marked showing.
+  Guarded<std::optional<std::int64_t>> shown_at;
+  // A pop-up is on screen or being opened.
+  Guarded<bool> showing;
+  // The pop-up window's page has finished loading.
+  Guarded<bool> page_loaded;
+  // The pop-up page has subscribed to its events and called "reminder_ready".
+  std::atomic<bool> page_subscribed{false};
+};
+
+}  // namespace vaskel
