@@ -1,0 +1,172 @@
+#include "reminders/ring_commands.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <iostream>
+#include <system_error>
+
+#include "base/utf8.h"
+#include "reminders/ring_files.h"
+#include "reminders/ring_wave.h"
+#include "sound/builtin_rings.h"
+#include "sound/gstreamer_ring_player.h"
+#include "store/atomic_writer.h"
+#include "store/data_folder.h"
+
+namespace vaskel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::atomic<RingPlayer*> installed_player{nullptr};
+
+std::string system_text(int error) { return std::system_category().message(error); }
+
+// Reads a whole regular file of at most `limit` bytes; none when it cannot be opened or read,
+// is not a regular file, or turns out longer than `limit` while it is read. O_NONBLOCK and
+// the check keep a named pipe from freezing the UI thread.
+std::optional<std::string> read_bounded(const fs::path& path, std::uintmax_t limit, int& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    error = errno;
+    return std::nullopt;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::string bytes;
+  char buffer[65536];
+  while (true) {
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (count == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(count));
+    if (bytes.size() > limit) {
+      error = EFBIG;
+      ::close(fd);
+      return std::nullopt;
+    }
+  }
+  ::close(fd);
+  return bytes;
+}
+
+// A file name as valid UTF-8: invalid bytes become U+FFFD, so the answer always serialises.
+std::string lossy_utf8(std::string_view bytes) {
+  if (is_valid_utf8(bytes)) return std::string(bytes);
+  std::string text;
+  for (std::size_t at = 0; at < bytes.size();) append_code_point(text, decode_code_point(bytes, at));
+  return text;
+}
+
+Json failure(std::string text) { return Json{{"ok", false}, {"error", std::move(text)}}; }
+
+}  // namespace
+
+RingPlayer& ring_player() {
+  if (RingPlayer* player = installed_player.load()) return *player;
+  // Lives until the process ends; its destructor silences a ring still playing then.
+  static GstreamerRingPlayer desktop_player;
+  return desktop_player;
+}
+
+void set_ring_player(RingPlayer* player) { installed_player.store(player); }
+
+fs::path custom_ring_path() { return data_dir() / "custom-sound.wav"; }
+
+std::string_view ring_name_for(std::string_view requested) {
+  if (requested == "Ring02") return "Ring02";
+  if (requested == "custom") return "custom";
+  return "Ring01";
+}
+
+std::string ring_bytes(std::string_view name) {
+  if (name == "Ring02") return std::string(builtin_ring02());
+  if (name == "custom") {
+    int error = 0;
+    // A custom file larger than any import could have made is not read into memory.
+    std::optional<std::string> custom = read_bounded(custom_ring_path(), kCustomRingMaxBytes, error);
+    if (custom && is_pcm16_wav(*custom)) return std::move(*custom);
+  }
+  return std::string(builtin_ring01());
+}
+
+Json play_sound(std::string_view file, double volume) { return play_sound(file, volume, std::cerr); }
+
+Json play_sound(std::string_view file, double volume, std::ostream& diagnostics) {
+  const std::string_view name = ring_name_for(file);
+  const std::string bytes = ring_with_volume(ring_bytes(name), volume);
+  Result<fs::path> written = write_ring_temp_file(name, bytes);
+  if (!written) {
+    diagnostics << "play_sound: 写临时铃声文件失败: " << written.error() << '\n';
+    return nullptr;
+  }
+  ring_player().play_file(*written);
+  return nullptr;
+}
+
+Json stop_sound() {
+  ring_player().stop();
+  return nullptr;
+}
+
+Json import_custom_sound(const std::optional<fs::path>& chosen) {
+  if (!chosen) return Json{{"ok", false}, {"canceled", true}};
+  struct stat info {};
+  if (::stat(chosen->c_str(), &info) != 0) return failure("读取失败：" + system_text(errno));
+  if (S_ISDIR(info.st_mode)) return failure("读取失败：" + system_text(EISDIR));
+  if (!S_ISREG(info.st_mode)) return failure("读取失败：" + system_text(EINVAL));
+  const char* too_large = "文件超过 5MB，请换一个较短的 WAV";
+  if (static_cast<std::uintmax_t>(info.st_size) > kCustomRingMaxBytes) return failure(too_large);
+  int error = 0;
+  std::optional<std::string> bytes = read_bounded(*chosen, kCustomRingMaxBytes, error);
+  if (!bytes) {
+    // The file grew past the limit between the size check and the read.
+    if (error == EFBIG) return failure(too_large);
+    return failure("读取失败：" + system_text(error));
+  }
+  if (!is_pcm16_wav(*bytes)) return failure("仅支持 16-bit PCM 的 .wav 文件（mp3 等格式请先转换）");
+  std::error_code ignored;
+  fs::create_directories(data_dir(), ignored);
+  if (Status saved = write_file_atomic(custom_ring_path(), *bytes); !saved) {
+    return failure("保存失败：" + saved.error());
+  }
+  return Json{{"ok", true}, {"name", lossy_utf8(chosen->filename().string())}, {"size", bytes->size()}};
+}
+
+Json clear_custom_sound() {
+  const fs::path path = custom_ring_path();
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    return failure(system_text(errno));
+  }
+  return Json{{"ok", true}};
+}
+
+Json custom_sound_info() {
+  std::error_code error;
+  const fs::path path = custom_ring_path();
+  if (fs::is_regular_file(path, error)) {
+    const std::uintmax_t size = fs::file_size(path, error);
+    if (!error) return Json{{"exists", true}, {"size", size}};
+  }
+  return Json{{"exists", false}, {"size", 0}};
+}
+
+void stop_ring_and_delete_own_files() {
+  ring_player().stop();
+  delete_own_ring_files();
+}
+
+}  // namespace vaskel
