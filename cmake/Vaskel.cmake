@@ -5,6 +5,8 @@
 function(vaskel_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  # An executable's main() belongs to the executable, never to a library.
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   if(NOT sources)
     # A folder whose code is not written yet: headers only.
     add_library(vaskel_${name} INTERFACE)

@@ -1,0 +1,246 @@
+#include "app/main_window.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include "app/app_state.h"
+#include "base/utf8.h"
+
+namespace vaskel {
+namespace {
+
+// True while a delayed show of main is under way; changed by atomic exchanges only.
+std::atomic<bool> g_activation_pending{false};
+
+// The auto-hide guard's generation: only the clear of the latest arm may clear the flag.
+// Held only while the flag and the generation change together; no window call under it.
+std::mutex g_guard_mutex;
+std::uint64_t g_guard_generation = 0;  // guarded by g_guard_mutex
+
+constexpr const char* kDrawerResetScript = "window.__DRAWER_RESET__ && window.__DRAWER_RESET__();";
+constexpr const char* kDrawerSyncShownScript =
+    "window.__DRAWER_SYNC_HIDDEN__ && window.__DRAWER_SYNC_HIDDEN__(false);";
+
+// ---- Day-drawer hooks. The drawer window logic is not built yet; these do nothing until it
+// is, and then call into its overhang and geometry records.
+void set_drawer_overhang_zero(Shell&) {}
+void apply_drawer_overhang(Shell&, double) {}
+// Sets the y of the drawer's base rect when the drawer has one.
+void set_drawer_base_rect_y(Shell&, double) {}
+
+void clear_auto_hide_guard_later(const std::weak_ptr<Shell>& weak, std::int64_t ms,
+                                 std::uint64_t generation) {
+  ShellPtr shell = weak.lock();
+  if (!shell) return;
+  shell->run_after(ms, [weak, generation] {
+    ShellPtr shell = weak.lock();
+    if (!shell) return;
+    std::shared_ptr<AppState> state = find_app_state(*shell);
+    if (!state) return;
+    std::lock_guard lock(g_guard_mutex);
+    if (g_guard_generation == generation) state->auto_hide_guard = false;
+  });
+}
+
+// One step of the size correction after main was shown again.
+void main_window_size_guard(const std::weak_ptr<Shell>& weak, std::string label, int corrections) {
+  ShellPtr shell = weak.lock();
+  if (!shell) return;
+  shell->run_after(kSizeGuardStepMs, [weak, label, corrections] {
+    ShellPtr shell = weak.lock();
+    if (!shell) return;
+    std::optional<PhysicalSize> size = shell->outer_size(label);
+    std::optional<double> scale = shell->scale_factor(label);
+    if (!size || !scale || *scale <= 0) return;
+    double width = static_cast<double>(size->width) / *scale;
+    double height = static_cast<double>(size->height) / *scale;
+    if (std::abs(width - kMainSize.width) <= kSizeGuardTolerance &&
+        std::abs(height - kMainSize.height) <= kSizeGuardTolerance) {
+      return;
+    }
+    (void)shell->set_size(label, kMainSize);
+    if (corrections + 1 >= kSizeGuardMaxCorrections) return;
+    main_window_size_guard(weak, label, corrections + 1);
+  });
+}
+
+void delayed_show_main(const std::weak_ptr<Shell>& weak) {
+  ShellPtr shell = weak.lock();
+  if (!shell) return;
+  shell->run_after(kDrawerHideDelayMs, [weak] {
+    ShellPtr shell = weak.lock();
+    if (!shell) return;
+    shell->run_on_main_thread([weak] {
+      if (ShellPtr shell = weak.lock()) finish_activate_main(*shell);
+    });
+  });
+}
+
+}  // namespace
+
+std::string webview_browser_args_for(std::optional<std::string_view> cdp_port) {
+  std::string args(kBaseBrowserArgs);
+  if (!cdp_port || !is_valid_utf8(*cdp_port) || cdp_port->empty() || *cdp_port == "0" ||
+      *cdp_port == "off") {
+    return args;
+  }
+  args += " --remote-debugging-port=";
+  args += *cdp_port;
+  return args;
+}
+
+std::string webview_browser_args() {
+  const char* value = std::getenv("TARN_CDP_PORT");
+  if (value == nullptr) return webview_browser_args_for(std::nullopt);
+  return webview_browser_args_for(std::string_view(value));
+}
+
+Status create_main_window(Shell& shell) {
+  if (shell.has_window(kMainLabel)) return {};
+  WindowOptions options;
+  options.label = std::string(kMainLabel);
+  options.page = "index.html";
+  options.title = "Vaskel";
+  options.inner_size = kMainSize;
+  options.min_size = kMainMinSize;
+  options.visible = false;
+  options.transparent = true;
+  options.decorations = false;
+  options.shadow = false;
+  options.browser_args = webview_browser_args();
+  options.on_page_load = main_on_page_load;
+  Status created = shell.create_window(std::move(options));
+  // Another thread may have made it in the meantime; that window is the one we wanted.
+  if (!created.ok() && shell.has_window(kMainLabel)) return {};
+  return created;
+}
+
+void main_on_page_load(Shell& shell, const std::string& label, PageLoad event) {
+  if (event != PageLoad::kFinished) return;
+  (void)shell.show(label);
+}
+
+void show_main_window(Shell& shell) {
+  if (!shell.has_window(kMainLabel)) {
+    (void)create_main_window(shell);  // it shows itself when its page has loaded
+    return;
+  }
+  arm_auto_hide_guard(shell);
+  bool visible = shell.is_visible(kMainLabel).value_or(false);
+  bool minimized = shell.is_minimized(kMainLabel).value_or(false);
+
+  bool drawer_was_showing = false;
+  if (shell.has_window(kDayDrawerLabel)) {
+    drawer_was_showing = shell.is_visible(kDayDrawerLabel).value_or(false);
+    (void)shell.hide(kDayDrawerLabel);
+    (void)shell.eval(kDayDrawerLabel, kDrawerResetScript);
+  }
+  set_drawer_overhang_zero(shell);
+
+  if (drawer_was_showing) {
+    if (visible && !minimized) (void)shell.hide(kMainLabel);
+    (void)shell.unminimize(kMainLabel);
+    ensure_main_min_size(shell, true);
+    emit_main_shown(shell);
+  } else {
+    if (visible) {
+      (void)shell.unminimize(kMainLabel);
+    } else {
+      if (minimized) (void)shell.unminimize(kMainLabel);
+      (void)shell.set_min_size(kMainLabel, kMainMinSize);
+      if (shell.is_maximized(kMainLabel).value_or(false)) (void)shell.unmaximize(kMainLabel);
+      (void)shell.set_size(kMainLabel, kMainSize);
+      main_window_size_guard(shell.weak_from_this(), std::string(kMainLabel), 0);
+    }
+    (void)shell.show(kMainLabel);
+  }
+  (void)shell.focus(kMainLabel);
+
+  std::optional<PhysicalPoint> position = shell.outer_position(kMainLabel);
+  std::optional<double> scale = shell.scale_factor(kMainLabel);
+  if (position && scale && *scale > 0) {
+    set_drawer_base_rect_y(shell, static_cast<double>(position->y) / *scale);
+  }
+  if (shell.has_window(kDayDrawerLabel) && shell.is_visible(kDayDrawerLabel).value_or(false)) {
+    apply_drawer_overhang(shell, 0);
+  } else {
+    set_drawer_overhang_zero(shell);
+  }
+  if (shell.has_window(kDayDrawerLabel)) (void)shell.eval(kDayDrawerLabel, kDrawerSyncShownScript);
+}
+
+void activate_main_window(Shell& shell) {
+  if (shell.has_window(kDayDrawerLabel) && shell.is_visible(kDayDrawerLabel).value_or(false)) {
+    if (g_activation_pending.exchange(true)) return;  // a delayed show is under way
+    shell.emit_to(kDayDrawerLabel, "drawer-hide");
+    delayed_show_main(shell.weak_from_this());
+    return;
+  }
+  show_main_window(shell);
+}
+
+void finish_activate_main(Shell& shell) {
+  show_main_window(shell);
+  g_activation_pending.exchange(false);
+}
+
+bool main_activation_pending() { return g_activation_pending.load(); }
+
+void ensure_main_min_size(Shell& shell, bool show) {
+  arm_auto_hide_guard(shell);
+  if (!shell.has_window(kMainLabel)) return;
+  (void)shell.set_min_size(kMainLabel, kMainMinSize);
+  std::optional<PhysicalSize> size = shell.outer_size(kMainLabel);
+  std::optional<double> scale = shell.scale_factor(kMainLabel);
+  if (size && scale && *scale > 0) {
+    double width = static_cast<double>(size->width) / *scale;
+    double height = static_cast<double>(size->height) / *scale;
+    if (width < kMinWidthTest) {
+      (void)shell.set_size(kMainLabel, {kMainMinSize.width, std::max(kMainMinSize.height, height)});
+    }
+  }
+  if (show) {
+    (void)shell.unminimize(kMainLabel);
+    (void)shell.show(kMainLabel);
+    (void)shell.focus(kMainLabel);
+  }
+}
+
+void arm_auto_hide_guard(Shell& shell) {
+  std::shared_ptr<AppState> state = find_app_state(shell);
+  if (!state) return;
+  std::uint64_t generation = 0;
+  {
+    std::lock_guard lock(g_guard_mutex);
+    generation = ++g_guard_generation;
+    state->auto_hide_guard = true;
+  }
+  clear_auto_hide_guard_later(shell.weak_from_this(), kAutoHideGuardMs, generation);
+}
+
+Rect primary_monitor_rect(const Shell& shell) {
+  std::optional<Monitor> monitor = shell.primary_monitor();
+  if (!monitor || monitor->scale_factor <= 0) return Rect{0, 0, 1920, 1024};
+  double scale = monitor->scale_factor;
+  return Rect{static_cast<double>(monitor->position.x) / scale,
+              static_cast<double>(monitor->position.y) / scale,
+              static_cast<double>(monitor->size.width) / scale,
+              static_cast<double>(monitor->size.height) / scale - kPrimaryBottomReserve};
+}
+
+std::optional<double> monitor_bottom_edge(const Shell& shell, std::string_view label) {
+  std::optional<Monitor> monitor = shell.monitor_of(label);
+  if (!monitor) return std::nullopt;
+  double scale = shell.scale_factor(label).value_or(1.0);
+  if (scale <= 0) scale = 1.0;
+  return static_cast<double>(monitor->position.y + monitor->size.height) / scale;
+}
+
+void emit_main_shown(Shell& shell) { shell.emit("main-shown"); }
+
+}  // namespace vaskel
