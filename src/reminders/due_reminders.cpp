@@ -1,0 +1,168 @@
+#include "reminders/due_reminders.h"
+
+#include <mutex>
+#include <set>
+#include <utility>
+
+#include "reminders/popup_window.h"
+#include "store/plan_record.h"
+
+namespace vaskel {
+namespace {
+
+struct DueCopy {
+  PlanCopy copy;
+  std::int64_t remind_at_ms;
+};
+
+// Collects the plans that are due now and not yet fired for their current remindAt, and
+// records them in `fired`. Store, then fired, as the lock order says.
+std::vector<DueCopy> fire_due_plans(AppState& state, std::int64_t now) {
+  std::vector<DueCopy> due;
+  std::lock_guard store_lock(state.store->mutex);
+  std::lock_guard fired_lock(state.reminders.fired.mutex);
+  auto& fired = state.reminders.fired.locked_value();
+  for (const Json& plan : state.store->store.plans) {
+    const std::optional<DueReading> reading = read_due(plan, now);
+    if (!reading) continue;
+    std::string id(text_member(plan, "id").value_or(std::string_view()));
+    auto found = fired.find(id);
+    if (found != fired.end() && fired_key_matches(found->second, id, reading->remind_at)) continue;
+    std::string key = id;
+    key += '@';
+    key += reading->remind_at;
+    if (found != fired.end()) found->second = std::move(key);
+    else fired.emplace(std::move(id), std::move(key));
+    due.push_back({plan, reading->remind_at_ms});
+  }
+  return due;
+}
+
+// The due rule of a held-back copy's release: a plan whose id is a text equal to the copy's
+// id (empty when it has none) that is due at `now`.
+bool has_due_plan_with_id(const Store& store, const std::string& id, std::int64_t now) {
+  for (const Json& plan : store.plans) {
+    const std::optional<std::string_view> plan_id = text_member(plan, "id");
+    if (plan_id && *plan_id == id && is_due(plan, now)) return true;
+  }
+  return false;
+}
+
+void remove_ids(std::deque<PlanCopy>& queue, const std::set<std::string, std::less<>>& ids) {
+  std::deque<PlanCopy> kept;
+  for (auto it = next_plan_outside_ids(queue.begin(), queue.end(), ids); it != queue.end();
+       it = next_plan_outside_ids(it + 1, queue.end(), ids)) {
+    kept.push_back(std::move(*it));
+  }
+  queue = std::move(kept);
+}
+
+}  // namespace
+
+void reschedule_reminders(Shell& shell) {
+  AppState& state = app_state(shell);
+  const std::int64_t now = now_ms();
+  std::vector<DueCopy> due = fire_due_plans(state, now);
+  if (due.empty()) return;
+
+  for (const DueCopy& item : due) {
+    if (item.remind_at_ms > 0 && now - item.remind_at_ms < kAlertWindowMs) emit_plan_alerts(shell, item.copy);
+  }
+
+  int popups = 0;
+  bool held = false;
+  for (DueCopy& item : due) {
+    const bool fresh = item.remind_at_ms <= 0 || now - item.remind_at_ms <= kStaleReminderMs;
+    if (popups < kMaxPopupsPerPass && fresh) {
+      ++popups;
+      enqueue_reminder(shell, std::move(item.copy));
+    } else {
+      state.reminders.held_back.with([&](std::deque<PlanCopy>& queue) { queue.push_back(std::move(item.copy)); });
+      held = true;
+    }
+  }
+  if (held) emit_suppressed_count(shell);
+}
+
+void enqueue_reminder(Shell& shell, PlanCopy copy) {
+  app_state(shell).reminders.popup_queue.with(
+      [&](std::deque<PlanCopy>& queue) { queue.push_back(std::move(copy)); });
+  show_next_reminder(shell);
+}
+
+std::optional<PlanCopy> take_due_suppressed(AppState& state) {
+  const std::int64_t now = now_ms();
+  for (;;) {
+    std::optional<PlanCopy> copy = state.reminders.held_back.with([](std::deque<PlanCopy>& queue) {
+      std::optional<PlanCopy> front;
+      if (!queue.empty()) {
+        front = std::move(queue.front());
+        queue.pop_front();
+      }
+      return front;
+    });
+    if (!copy) return std::nullopt;
+    const std::string id = plan_id_of(*copy);
+    bool live;
+    {
+      std::lock_guard store_lock(state.store->mutex);
+      live = has_due_plan_with_id(state.store->store, id, now);
+    }
+    if (live) return copy;
+  }
+}
+
+void emit_suppressed_count(Shell& shell) {
+  ReminderState& reminders = app_state(shell).reminders;
+  std::size_t length = reminders.held_back.with([](const std::deque<PlanCopy>& queue) { return queue.size(); });
+  const bool changed = reminders.held_back_sent.with([&](std::size_t& sent) {
+    if (sent == length) return false;
+    sent = length;
+    return true;
+  });
+  if (!changed) return;
+  // The event is sent without the lock, so a racing caller may record a newer length and have
+  // its event overtaken by ours; whoever finds the record moved on after sending sends again.
+  for (;;) {
+    shell.emit(kReminderSuppressedEvent, Json{{"count", length}});
+    const std::size_t latest = reminders.held_back_sent.get();
+    if (latest == length) return;
+    length = latest;
+  }
+}
+
+Json flush_suppressed(Shell& shell) {
+  AppState& state = app_state(shell);
+  int shown = 0;
+  while (shown < kMaxFlushedReminders) {
+    std::optional<PlanCopy> copy = take_due_suppressed(state);
+    if (!copy) break;
+    enqueue_reminder(shell, std::move(*copy));
+    ++shown;
+  }
+  emit_suppressed_count(shell);
+  return Json{{"ok", true}, {"shown", shown}};
+}
+
+void forget_reminders(ReminderState& state, const std::vector<std::string>& ids) {
+  const std::set<std::string, std::less<>> id_set(ids.begin(), ids.end());
+  state.fired.with([&](auto& fired) {
+    for (const std::string& id : id_set) fired.erase(id);
+  });
+  state.popup_queue.with([&](std::deque<PlanCopy>& queue) { remove_ids(queue, id_set); });
+  state.held_back.with([&](std::deque<PlanCopy>& queue) { remove_ids(queue, id_set); });
+}
+
+void reset_reminders_after_restore(Shell& shell) {
+  ReminderState& reminders = app_state(shell).reminders;
+  reminders.current.set(std::nullopt);
+  reminders.remind_deadline.set(std::nullopt);
+  reminders.remind_count.set(0);
+  reminders.showing.set(false);
+  reminders.popup_queue.with([](std::deque<PlanCopy>& queue) { queue.clear(); });
+  reminders.held_back.with([](std::deque<PlanCopy>& queue) { queue.clear(); });
+  emit_suppressed_count(shell);
+  reminders.fired.with([](auto& fired) { fired.clear(); });
+}
+
+}  // namespace vaskel

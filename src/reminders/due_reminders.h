@@ -1,0 +1,68 @@
+// Due reminders: which plans fire, once per (id, remindAt); which of them pop up at once and
+// which are held back because they are old or beyond one pass's pop-ups; the release of
+// held-back reminders; and forgetting plans that an import or a restore changed.
+//
+// Lock order of the whole reminder subsystem (outermost first). A lock may be taken while
+// only locks above it are held; the leaves are never held while another lock is taken.
+//   1. ReminderState::showing
+//   2. ReminderState::popup_queue
+//   3. the store (GuardedStore::mutex)
+//   4. ReminderState::current
+//   5. ReminderState::fired
+//   6. ReminderState::early_hints
+//   leaves: page_loaded, shown_at, remind_deadline, remind_count, held_back, held_back_sent,
+//           save_error_sent, and the reminder bar's dragging labels.
+// No reminder lock is held while an event is sent or a window is asked anything (the store
+// lock may be: push_mini_bar_data runs under it). The shell's own mutex is innermost.
+//
+// Thread: every function here may run on the UI thread, the scheduler thread or a timer
+// thread, at the same time; the check and update of `fired` under its lock make each
+// (id, remindAt) fire once.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "base/json.h"
+#include "reminders/due_rule.h"
+#include "reminders/reminder_state.h"
+#include "shell/shell.h"
+
+namespace vaskel {
+
+inline constexpr std::string_view kReminderSuppressedEvent = "reminder-suppressed";
+
+// Finds the plans that fell due since the last call and fires each once: alerts for those
+// less than five minutes late, pop-ups for the first five of this call that are at most two
+// hours late, and the rest held back ("reminder-suppressed" when any was). Takes the store
+// lock itself; the caller holds no reminder lock and not the store.
+void reschedule_reminders(Shell& shell);
+
+// Appends a copy to popup_queue and shows the next reminder when none is showing.
+void enqueue_reminder(Shell& shell, PlanCopy copy);
+
+// The first held-back copy whose plan is still due (looked up live by id); stale copies met
+// on the way are dropped. None when the queue runs empty.
+std::optional<PlanCopy> take_due_suppressed(AppState& state);
+
+// Sends "reminder-suppressed" {"count": n} to all windows when the length of held_back differs
+// from the length last announced. The event goes out with no lock held; when two callers
+// race, the last event sent always carries the last length recorded.
+void emit_suppressed_count(Shell& shell);
+
+// The body of "flush_suppressed": releases up to five held-back reminders that are still due
+// to the pop-up queue, then announces the count. Answers {"ok": true, "shown": n}.
+Json flush_suppressed(Shell& shell);
+
+// Removes the plans with the given ids from fired, popup_queue and held_back (after an import
+// changed them, so they fire again with their new data).
+void forget_reminders(ReminderState& state, const std::vector<std::string>& ids);
+
+// After a successful restore: clears the pop-up in flight, the queues and fired, one member at
+// a time, and announces the held-back count (0). early_hints, shown_at and the page flags stay.
+void reset_reminders_after_restore(Shell& shell);
+
+}  // namespace vaskel
