@@ -2,10 +2,18 @@
 // pop-up or held back, the reminders already fired, the pop-up in flight with its flags and
 // re-remind deadline, and the scheduler's counters. Nothing here is saved.
 //
-// Each member has its own mutex (Guarded) unless it is atomic. Locks nest only in these
-// orders: the store, then `fired`; the store, then `early_hints`; `showing`, then
-// `popup_queue`, then the store; `showing`, then `current`, `shown_at` and `fired` one at a
-// time; `current`, then `fired`. No reminder lock is held while an event is sent.
+// Each member has its own mutex (Guarded) unless it is atomic. The whole lock hierarchy,
+// outermost first; a thread holding one lock takes only locks further down:
+//   1. `showing`
+//   2. `popup_queue`
+//   3. the store (GuardedStore::mutex)
+//   4. `current`
+//   5. `fired`
+//   6. `early_hints`
+// Leaves, never held while another lock is taken: `page_loaded`, `shown_at`,
+// `remind_deadline`, `remind_count`, `held_back`, `held_back_sent`, `save_error_sent` and
+// the reminder bar's dragging labels. The shell's own mutex lies below all of them. No
+// reminder lock is held while an event is sent or a window is asked anything.
 #pragma once
 
 #include <atomic>
@@ -86,11 +94,11 @@ struct ReminderState {
   Guarded<std::optional<std::string>> save_error_sent;
   // The pop-up being opened, until it is delivered to its page.
   Guarded<std::optional<PlanCopy>> current;
-  // Monotonic ms at which the delivered reminder is repeated.
+  // Wall-clock Unix ms (reminder_now_ms) at which the delivered reminder is repeated.
   Guarded<std::optional<std::int64_t>> remind_deadline;
   // Repeats made of the delivered reminder.
   Guarded<std::uint32_t> remind_count;
-  // Monotonic ms at which the pop-up was marked showing.
+  // Wall-clock Unix ms (reminder_now_ms) at which the pop-up was marked showing.
   Guarded<std::optional<std::int64_t>> shown_at;
   // A pop-up is on screen or being opened.
   Guarded<bool> showing;
