@@ -56,11 +56,11 @@ cpp_suite asan build/asan -DCMAKE_BUILD_TYPE=Debug -DVASKEL_SANITIZE=address -DV
 cpp_suite tsan build/tsan -DCMAKE_BUILD_TYPE=Debug -DVASKEL_SANITIZE=thread -DVASKEL_DESKTOP=OFF -DVASKEL_BENCH=OFF
 
 # Script suites print a last line "NAME: P passed, F failed" and exit non-zero on failure.
-for suite in tests/pages/run.sh tests/smoke/run.sh; do
+for suite in tests/pages/run.sh tests/smoke/run.sh tests/popup/run.sh tests/program/run.sh; do
   [ -x "$suite" ] || continue
   echo "== $suite"
   log=$(mktemp)
-  VASKEL_BUILD=build/release "$suite" 2>&1 | tee "$log"
+  VASKEL_BUILD=build/release VASKEL_BUILD_DIR=build/release "$suite" build/release 2>&1 | tee "$log"
   status=${PIPESTATUS[0]}
   line=$(grep -E '^[a-z-]+: [0-9]+ passed, [0-9]+ failed' "$log" | tail -n 1)
   if [ -n "$line" ]; then
