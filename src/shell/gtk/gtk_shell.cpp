@@ -100,7 +100,11 @@ class GtkShell final : public Shell, private gtk::WebWindowObserver {
     if (pointer_display_ != nullptr) XCloseDisplay(pointer_display_);
   }
 
-  std::string framework() const override { return "WebKitGTK 4.1"; }
+  // The engine and toolkit versions in use at run time, e.g. "WebKitGTK 2.50 / GTK 3.24".
+  std::string framework() const override {
+    return "WebKitGTK " + std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) +
+           " / GTK " + std::to_string(gtk_get_major_version()) + "." + std::to_string(gtk_get_minor_version());
+  }
 
   int run(RunEventCallback on_run_event) override {
     begin_run(std::move(on_run_event));
