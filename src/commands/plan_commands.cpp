@@ -1,0 +1,368 @@
+#include "commands/plan_commands.h"
+
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "app/app_state.h"
+#include "base/json.h"
+#include "base/utf8.h"
+#include "commands/after_change.h"
+#include "store/plan_record.h"
+#include "store/repeat.h"
+#include "store/saver.h"
+#include "store/store.h"
+#include "store/tags.h"
+#include "store/time_text.h"
+#include "store/tombstones.h"
+
+namespace vaskel {
+
+namespace {
+
+constexpr std::int64_t kMinuteMs = 60000;
+
+std::int64_t saturating_add(std::int64_t base, std::int64_t delay) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  if (delay > 0 && base > kMax - delay) return kMax;
+  return base + delay;
+}
+
+std::string now_text() { return format_ms_iso(now_ms()); }
+
+// A JSON integer, or a text that after trimming is an optionally signed decimal integer;
+// both within signed 64 bits.
+std::optional<std::int64_t> read_integer(const Json& value) {
+  if (value.is_number()) return as_int64(value);
+  if (value.is_string()) return parse_int64_text(trim(value.get_ref<const std::string&>()));
+  return std::nullopt;
+}
+
+// The settings key snoozeMinutes: 1 to 1440 minutes, anything else 30 (the settings dialog
+// stores -1 for "custom").
+std::int64_t reopen_delay_minutes(const Store& store) {
+  const Json* stored = find_key(store.settings, "snoozeMinutes");
+  const std::optional<std::int64_t> minutes = stored ? read_integer(*stored) : std::nullopt;
+  if (minutes && *minutes >= 1 && *minutes <= kMaxDelayMinutes) return *minutes;
+  return kDefaultReopenMinutes;
+}
+
+// The "minutes" of "snooze_plan": unreadable 10, zero or less 1, at most 1440.
+std::int64_t snooze_delay_minutes(const Json& value) {
+  const std::optional<std::int64_t> minutes = read_integer(value);
+  if (!minutes) return kDefaultSnoozeMinutes;
+  if (*minutes <= 0) return 1;
+  return std::min(*minutes, kMaxDelayMinutes);
+}
+
+bool is_repeating(const Json& plan) {
+  const std::optional<std::string_view> repeat = text_member(plan, "repeat");
+  return repeat && *repeat != "none";
+}
+
+Json* find_plan(Store& store, const std::string& id) {
+  auto found = store.id_index.find(id);
+  if (found == store.id_index.end() || found->second >= store.plans.size()) return nullptr;
+  Json& plan = store.plans[found->second];
+  return text_member(plan, "id") == std::string_view(id) ? &plan : nullptr;
+}
+
+// The dirty flags of one changed plan, then the save request. A flag is never left set
+// without a request: a flag that no flush clears would make every "list_plans" serialise the
+// whole list again.
+void mark_changed(Store& store, bool was_done, bool is_done) {
+  store.plans_dirty = true;
+  if (was_done || is_done) store.archive_dirty = true;
+  request_save(store);
+}
+
+// ---- The command bodies, run with the store lock held ----------------------------------
+
+Json add_plan(Store& store, const Json& data) {
+  if (!data.is_object()) {
+    return Json{{"ok", false}, {"error", std::string(kPlanDataNotObjectError)}};
+  }
+  Json plan = normalize_plan(data);
+  truncate_string_field(plan, "title", kMaxTitleChars);
+  truncate_string_field(plan, "content", kMaxContentChars);
+  add_missing_tags(store, std::span<const Json>(&plan, 1));
+  // The normaliser keeps any non-empty id text; one that is already taken is replaced.
+  std::string id = plan_id_of(plan);
+  while (store.id_index.contains(id)) id = new_plan_id();
+  plan["id"] = id;
+  store.plans.push_back(plan);
+  store.id_index[id] = store.plans.size() - 1;
+  mark_changed(store, false, is_done_entry(plan));
+  return plan;
+}
+
+Json update_plan(Store& store, const std::string& id, const Json& patch) {
+  if (patch.is_object()) {
+    const std::optional<std::string_view> patch_id = text_member(patch, "id");
+    if (patch_id && *patch_id != id) return nullptr;
+  }
+  Json* stored = find_plan(store, id);
+  if (stored == nullptr) return nullptr;
+  const bool was_done = is_done_entry(*stored);
+
+  Json copy = *stored;
+  const bool moves_reminder = find_key(patch, "remindAt") != nullptr;
+  if (patch.is_object()) {
+    for (const auto& [key, value] : patch.items()) copy[key] = value;
+  }
+  if (moves_reminder) remove_repeat_anchor(copy);
+  Json updated = normalize_plan(copy);
+  // The id stays whatever the patch held (null, a number) and also when it is the empty
+  // text, which the normaliser would replace: the index, queued reminders and the pages'
+  // copies keep pointing at this plan.
+  updated["id"] = id;
+  add_missing_tags(store, std::span<const Json>(&updated, 1));
+  if (moves_reminder) {
+    updated["ackAt"] = nullptr;
+    updated["snoozed"] = 0;
+  }
+  *stored = updated;
+  mark_changed(store, was_done, is_done_entry(updated));
+  return updated;
+}
+
+bool delete_plan(Store& store, const std::string& id) {
+  auto has_id = [&id](const Json& plan) { return text_member(plan, "id") == std::string_view(id); };
+  std::vector<Json>& plans = store.plans;
+  std::size_t first = 0;
+  while (first < plans.size() && !has_id(plans[first])) ++first;
+  if (first == plans.size()) return false;
+
+  bool removed_done = false;
+  std::size_t kept = first;
+  for (std::size_t index = first; index < plans.size(); ++index) {
+    if (has_id(plans[index])) {
+      removed_done = removed_done || is_done_entry(plans[index]);
+      continue;
+    }
+    if (kept != index) plans[kept] = std::move(plans[index]);
+    ++kept;
+  }
+  plans.resize(kept);
+
+  const std::string deleted_at = now_text();
+  upsert_tombstone(store.tombstones, id, deleted_at, deleted_at);
+  // A failed write keeps the list in memory; the plan stays deleted either way.
+  (void)save_tombstones(store.tombstones);
+  rebuild_id_index(store);
+  mark_changed(store, removed_done, false);
+  return true;
+}
+
+// Keeps plans-archive.json in step when advance_repeat moves a done plan: marked before the
+// call, so that the save request advance_repeat sends (or the fallback's) covers it.
+void premark_archive(Store& store, const Json& plan) {
+  if (is_done_entry(plan)) store.archive_dirty = true;
+}
+
+Json complete_plan(Store& store, const std::string& id) {
+  Json* plan = find_plan(store, id);
+  if (plan == nullptr) return nullptr;
+  if (!is_repeating(*plan)) {
+    if (is_done_entry(*plan)) return *plan;
+    // mark_plan_completed marks both files and sends the save request itself.
+    return mark_plan_completed(store, id, now_text()).value_or(Json(nullptr));
+  }
+  premark_archive(store, *plan);
+  if (!advance_repeat(store, id)) {
+    plan = find_plan(store, id);
+    if (plan == nullptr) return nullptr;
+    const bool was_done = is_done_entry(*plan);
+    (*plan)["remindAt"] = format_ms_iso(saturating_add(now_ms(), kRepeatFallbackDelayMs));
+    (*plan)["ackAt"] = nullptr;
+    (*plan)["snoozed"] = 0;
+    (*plan)["updatedAt"] = now_text();
+    mark_changed(store, was_done, is_done_entry(*plan));
+  }
+  return mark_plan_completed(store, id, now_text()).value_or(Json(nullptr));
+}
+
+Json reopen_plan(Store& store, const std::string& id) {
+  Json* plan = find_plan(store, id);
+  if (plan == nullptr) return nullptr;
+  const bool was_done = is_done_entry(*plan);
+  const std::int64_t delay_ms = reopen_delay_minutes(store) * kMinuteMs;
+  (*plan)["status"] = "pending";
+  (*plan)["completedAt"] = nullptr;
+  (*plan)["ackAt"] = nullptr;
+  if (is_repeating(*plan)) (*plan)["lastDoneAt"] = nullptr;
+  const std::int64_t now = now_ms();
+  (*plan)["remindAt"] = format_ms_iso(saturating_add(now, delay_ms));
+  (*plan)["snoozed"] = 0;
+  (*plan)["updatedAt"] = format_ms_iso(now);
+  mark_changed(store, was_done, false);
+  return *plan;
+}
+
+Json snooze_plan(Store& store, const std::string& id, const Json& minutes) {
+  const std::int64_t delay_ms = snooze_delay_minutes(minutes) * kMinuteMs;
+  const std::int64_t now = now_ms();
+  Json* plan = find_plan(store, id);
+  if (plan == nullptr) return nullptr;
+  const bool was_done = is_done_entry(*plan);
+  (*plan)["remindAt"] = format_ms_iso(saturating_add(now, delay_ms));
+  (*plan)["ackAt"] = nullptr;
+  std::int64_t snoozed = 0;
+  if (const Json* stored = find_key(*plan, "snoozed")) snoozed = as_int64(*stored).value_or(0);
+  if (snoozed < std::numeric_limits<std::int64_t>::max()) ++snoozed;
+  (*plan)["snoozed"] = snoozed;
+  (*plan)["updatedAt"] = now_text();
+  mark_changed(store, was_done, is_done_entry(*plan));
+  return *plan;
+}
+
+Json ack_plan(Store& store, const std::string& id) {
+  if (Json* plan = find_plan(store, id)) premark_archive(store, *plan);
+  if (std::optional<Json> advanced = advance_repeat(store, id)) return *std::move(advanced);
+  Json* plan = find_plan(store, id);
+  if (plan == nullptr) return nullptr;
+  const bool was_done = is_done_entry(*plan);
+  const std::int64_t now = now_ms();
+  if (is_repeating(*plan)) {
+    (*plan)["remindAt"] = format_ms_iso(saturating_add(now, kRepeatFallbackDelayMs));
+    (*plan)["ackAt"] = nullptr;
+    (*plan)["snoozed"] = 0;
+  } else {
+    (*plan)["ackAt"] = format_ms_iso(now);
+  }
+  (*plan)["updatedAt"] = now_text();
+  mark_changed(store, was_done, is_done_entry(*plan));
+  return *plan;
+}
+
+// ---- Registration --------------------------------------------------------------------------
+
+struct StateArgs {
+  std::shared_ptr<AppState> state;
+};
+struct IdArgs {
+  std::shared_ptr<AppState> state;
+  std::string id;
+};
+struct DataArgs {
+  std::shared_ptr<AppState> state;
+  Json data;
+};
+struct IdValueArgs {
+  std::shared_ptr<AppState> state;
+  std::string id;
+  Json value;  // "patch" or "minutes"
+};
+
+// Runs `change` under the store lock, then the after-change step with the lock released.
+template <typename Change>
+CommandRegistry::Answer change_then_notify(const CommandContext& context, AppState& state,
+                                           Change change) {
+  Json answer;
+  {
+    GuardedStore& guarded = *state.store;
+    std::lock_guard lock(guarded.mutex);
+    answer = change(guarded.store);
+  }
+  notify_data_changed(context.shell());
+  return answer;
+}
+
+Result<IdArgs> extract_id(const CommandContext& context, const CommandArguments& arguments) {
+  auto state = context.app_state();
+  if (!state) return std::move(state).take_error();
+  auto id = arguments.text("id");
+  if (!id) return std::move(id).take_error();
+  return IdArgs{std::move(*state), std::move(*id)};
+}
+
+CommandRegistry::Extract<IdValueArgs> extract_id_and(std::string key) {
+  return [key = std::move(key)](const CommandContext& context,
+                                const CommandArguments& arguments) -> Result<IdValueArgs> {
+    auto state = context.app_state();
+    if (!state) return std::move(state).take_error();
+    auto id = arguments.text("id");
+    if (!id) return std::move(id).take_error();
+    auto value = arguments.any(key);
+    if (!value) return std::move(value).take_error();
+    return IdValueArgs{std::move(*state), std::move(*id), std::move(*value)};
+  };
+}
+
+// An id command whose body changes the store.
+Status add_id_command(CommandRegistry& registry, std::string name,
+                      Json (*body)(Store& store, const std::string& id)) {
+  return registry.add<IdArgs>(
+      std::move(name), extract_id,
+      [body](const CommandContext& context, IdArgs args) -> CommandRegistry::Answer {
+        return change_then_notify(context, *args.state,
+                                  [&](Store& store) { return body(store, args.id); });
+      });
+}
+
+}  // namespace
+
+Status register_plan_commands(CommandRegistry& registry) {
+  VASKEL_TRY(registry.add<StateArgs>(
+      "list_plans",
+      [](const CommandContext& context, const CommandArguments&) -> Result<StateArgs> {
+        auto state = context.app_state();
+        if (!state) return std::move(state).take_error();
+        return StateArgs{std::move(*state)};
+      },
+      [](const CommandContext&, StateArgs args) -> CommandRegistry::Answer {
+        std::string text;
+        {
+          GuardedStore& guarded = *args.state->store;
+          std::lock_guard lock(guarded.mutex);
+          refresh_plans_cache(guarded.store);
+          if (guarded.store.plans_text) text = *guarded.store.plans_text;
+        }
+        return Json(std::move(text));
+      }));
+
+  VASKEL_TRY(registry.add<DataArgs>(
+      "add_plan",
+      [](const CommandContext& context, const CommandArguments& arguments) -> Result<DataArgs> {
+        auto state = context.app_state();
+        if (!state) return std::move(state).take_error();
+        auto data = arguments.any("data");
+        if (!data) return std::move(data).take_error();
+        return DataArgs{std::move(*state), std::move(*data)};
+      },
+      [](const CommandContext& context, DataArgs args) -> CommandRegistry::Answer {
+        return change_then_notify(context, *args.state,
+                                  [&](Store& store) { return add_plan(store, args.data); });
+      }));
+
+  VASKEL_TRY(registry.add<IdValueArgs>(
+      "update_plan", extract_id_and("patch"),
+      [](const CommandContext& context, IdValueArgs args) -> CommandRegistry::Answer {
+        return change_then_notify(context, *args.state, [&](Store& store) {
+          return update_plan(store, args.id, args.value);
+        });
+      }));
+
+  VASKEL_TRY(add_id_command(registry, "delete_plan", [](Store& store, const std::string& id) {
+    return Json(delete_plan(store, id));
+  }));
+  VASKEL_TRY(add_id_command(registry, "complete_plan", complete_plan));
+  VASKEL_TRY(add_id_command(registry, "reopen_plan", reopen_plan));
+
+  VASKEL_TRY(registry.add<IdValueArgs>(
+      "snooze_plan", extract_id_and("minutes"),
+      [](const CommandContext& context, IdValueArgs args) -> CommandRegistry::Answer {
+        return change_then_notify(context, *args.state, [&](Store& store) {
+          return snooze_plan(store, args.id, args.value);
+        });
+      }));
+
+  VASKEL_TRY(add_id_command(registry, "ack_plan", ack_plan));
+  return {};
+}
+
+}  // namespace vaskel
