@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 
 #include "base/clock.h"
 
@@ -16,6 +17,13 @@ std::int64_t floor_div(std::int64_t value, std::int64_t divisor) {
   std::int64_t quotient = value / divisor;
   if ((value % divisor != 0) && ((value < 0) != (divisor < 0))) --quotient;
   return quotient;
+}
+
+// glibc guards tzset with a lock of its own that ThreadSanitizer cannot see; ours makes the
+// zone reads visibly ordered, and keeps a tzset from running under another thread's read.
+std::mutex& zone_mutex() {
+  static std::mutex mutex;
+  return mutex;
 }
 
 // localtime_r of whole seconds; false when time_t or struct tm cannot hold the result.
@@ -79,6 +87,7 @@ int weekday(const CivilDate& date) {
 }
 
 std::int64_t local_offset_seconds_at(std::int64_t ms) {
+  std::lock_guard zone_lock(zone_mutex());
   tzset();
   return offset_at_seconds(floor_div(ms, 1000));
 }
@@ -86,6 +95,7 @@ std::int64_t local_offset_seconds_at(std::int64_t ms) {
 std::int64_t current_local_offset_seconds() { return local_offset_seconds_at(clock().wall().milliseconds()); }
 
 std::optional<LocalFields> local_fields_at(std::int64_t ms) {
+  std::lock_guard zone_lock(zone_mutex());
   tzset();
   const std::int64_t seconds = floor_div(ms, 1000);
   struct tm fields {};
@@ -96,13 +106,14 @@ std::optional<LocalFields> local_fields_at(std::int64_t ms) {
   out.time.minute = fields.tm_min;
   // A leap second is not something glibc's zones show; clamp in case a zone file does.
   out.time.second = std::min(fields.tm_sec, 59);
-  out.millisecond = static_cast<int>(ms - seconds * 1000);
+  out.millisecond = static_cast<int>((ms % 1000 + 1000) % 1000);
   out.weekday = fields.tm_wday;
   out.offset_seconds = fields.tm_gmtoff;
   return out;
 }
 
 LocalResolution resolve_local_time(const LocalDateTime& time) {
+  std::lock_guard zone_lock(zone_mutex());
   tzset();
   // The reading taken as if it were UTC; the instant is this minus the offset in force then.
   const std::int64_t as_utc = days_from_civil(time.date) * kSecondsPerDay + time.hour * 3600 + time.minute * 60 +
@@ -142,6 +153,7 @@ LocalResolution resolve_local_time(const LocalDateTime& time) {
 std::optional<std::int64_t> local_time_to_ms(const LocalDateTime& time) { return resolve_local_time(time).unique_ms(); }
 
 std::string format_local_time(std::int64_t ms, const char* format) {
+  std::lock_guard zone_lock(zone_mutex());
   tzset();
   struct tm fields {};
   if (!local_tm(floor_div(ms, 1000), fields)) return {};
