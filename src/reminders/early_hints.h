@@ -1,0 +1,54 @@
+// Early hints: reminders a plan asks for some time before its remindAt (its remindOffsets, in
+// milliseconds). Each (plan id, remindAt text, offset) is raised once, within a two-minute
+// window after its fire time; the scheduler keeps the keys it raised in
+// ReminderState::early_hints. Pure functions over plans the caller holds (under the store
+// lock) and the map the caller holds (under its lock). Thread: any.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/json.h"
+
+namespace vaskel {
+
+// How long after its fire time a hint may still be raised, and how long its key is kept.
+inline constexpr std::int64_t kEarlyHintWindowMs = 120000;
+// At most this many valid entries of a plan's remindOffsets count.
+inline constexpr std::size_t kMaxEarlyOffsets = 10;
+// Accepted offsets, both ends included: one millisecond to 365 days.
+inline constexpr std::int64_t kMinEarlyOffsetMs = 1;
+inline constexpr std::int64_t kMaxEarlyOffsetMs = 31536000000;
+// At most this many hints are raised by one pass; the rest follow on later passes.
+inline constexpr std::size_t kMaxEarlyHintsPerPass = 5;
+
+using EarlyHintMap = std::unordered_map<std::string, std::int64_t>;
+
+// "{id}@{remindAt}@{offset}": the id empty when the plan has no text id, remindAt as stored.
+std::string early_hint_key(std::string_view id, std::string_view remind_at, std::int64_t offset_ms);
+
+// The offsets of a plan that count, in order: the JSON integers (3.0 is no integer) from 1 to
+// 365 days of its remindOffsets array, at most the first ten of them. Nothing when
+// remindOffsets is missing or no array.
+std::vector<std::int64_t> early_offsets(const Json& plan);
+
+struct EarlyHint {
+  std::string key;
+  std::int64_t fire_ms = 0;  // remindAt minus the offset
+  Json copy;                 // the whole plan, plus "_earlyHint": true and "_earlyOffsetMs"
+};
+
+// Drops the keys whose window and grace are over: fire time + 120 s not after `now_ms`.
+void purge_early_hints(EarlyHintMap& raised, std::int64_t now_ms);
+
+// The hints due at `now_ms` that are not in `raised`, in plan order and then offset order, at
+// most five: plans pending, unacknowledged, with a readable remindAt still ahead, whose fire
+// time is not after now and less than 120 s behind it. A key appears at most once.
+std::vector<EarlyHint> collect_early_hints(const std::vector<Json>& plans, std::int64_t now_ms,
+                                           const EarlyHintMap& raised);
+
+}  // namespace vaskel

@@ -1,0 +1,334 @@
+#include "reminders/scheduler.h"
+
+#include <pthread.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <exception>
+#include <iostream>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "app/app_state.h"
+#include "backup/backup_files.h"
+#include "commands/events.h"
+#include "reminders/due_reminders.h"
+#include "reminders/early_hints.h"
+#include "reminders/mini_bar.h"
+#include "reminders/popup_window.h"
+#include "reminders/reremind.h"
+#include "store/data_folder.h"
+#include "store/plan_record.h"
+#include "store/settings.h"
+#include "store/time_text.h"
+
+namespace vaskel {
+namespace {
+
+constexpr std::int64_t kMaxMs = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kMinMs = std::numeric_limits<std::int64_t>::min();
+
+std::int64_t saturating_sub(std::int64_t a, std::int64_t b) {
+  std::int64_t difference = 0;
+  if (__builtin_sub_overflow(a, b, &difference)) return b > 0 ? kMinMs : kMaxMs;
+  return difference;
+}
+
+std::int64_t saturating_add_unsigned(std::int64_t a, std::uint64_t b) {
+  if (b >= static_cast<std::uint64_t>(kMaxMs)) return kMaxMs;
+  std::int64_t sum = 0;
+  if (__builtin_add_overflow(a, static_cast<std::int64_t>(b), &sum)) return kMaxMs;
+  return sum;
+}
+
+bool is_multiple(std::uint64_t pass_number, std::uint64_t every) {
+  return pass_number != 0 && pass_number % every == 0;
+}
+
+}  // namespace
+
+// ---- Steps of a pass -------------------------------------------------------------------------
+
+void raise_early_hints(Shell& shell) {
+  AppState& state = app_state(shell);
+  const std::int64_t now = now_ms();
+  std::vector<EarlyHint> hints;
+  {
+    std::lock_guard store_lock(state.store->mutex);
+    std::lock_guard hints_lock(state.reminders.early_hints.mutex);
+    EarlyHintMap& raised = state.reminders.early_hints.locked_value();
+    purge_early_hints(raised, now);
+    hints = collect_early_hints(state.store->store.plans, now, raised);
+    for (const EarlyHint& hint : hints) raised[hint.key] = hint.fire_ms;
+  }
+  for (EarlyHint& hint : hints) enqueue_reminder(shell, std::move(hint.copy));
+}
+
+void announce_save_error(Shell& shell) {
+  AppState& state = app_state(shell);
+  std::optional<std::string> error;
+  {
+    std::lock_guard store_lock(state.store->mutex);
+    error = state.store->store.last_save_error;
+  }
+  const bool changed = state.reminders.save_error_sent.with([&](std::optional<std::string>& sent) {
+    if (sent == error) return false;
+    sent = error;
+    return true;
+  });
+  if (!changed) return;
+  // Only this thread announces, so the event order follows the order of the records.
+  send_event(shell, event::kSaveFailed, Json{{"error", error ? Json(*error) : Json(nullptr)}});
+}
+
+void release_held_back_reminder(Shell& shell) {
+  AppState& state = app_state(shell);
+  ReminderState& reminders = state.reminders;
+  const bool idle = !reminders.showing.get() &&
+                    reminders.popup_queue.with([](const std::deque<PlanCopy>& queue) { return queue.empty(); });
+  if (idle) {
+    if (std::optional<PlanCopy> copy = take_due_suppressed(state)) enqueue_reminder(shell, std::move(*copy));
+  }
+  emit_suppressed_count(shell);
+}
+
+void refresh_mini_bar(Shell& shell) {
+  AppState& state = app_state(shell);
+  std::lock_guard store_lock(state.store->mutex);
+  push_mini_bar_data(shell, state.store->store.plans);
+}
+
+void re_remind_step(Shell& shell) {
+  AppState& state = app_state(shell);
+  ReminderState& reminders = state.reminders;
+  if (!reminders.showing.get()) return;
+  const std::optional<std::int64_t> deadline = reminders.remind_deadline.get();
+  if (!deadline || reminder_now_ms() < *deadline) return;
+  const std::uint64_t interval = re_remind_interval_ms(*state.store);
+  if (interval == 0) {
+    reminders.remind_deadline.set(std::nullopt);
+    return;
+  }
+  const bool allowed = reminders.remind_count.with([](std::uint32_t& count) {
+    if (count >= kMaxReReminds) return false;
+    ++count;
+    return true;
+  });
+  if (!allowed) {
+    reminders.remind_deadline.set(std::nullopt);
+    return;
+  }
+  if (shell.has_window(kReminderLabel)) {
+    (void)shell.show(kReminderLabel);
+    (void)shell.focus(kReminderLabel);
+  }
+  send_event(shell, event::kReRemind, nullptr);
+  reminders.remind_deadline.set(saturating_add_unsigned(reminder_now_ms(), interval));
+}
+
+void popup_watchdog_step(Shell& shell) {
+  AppState& state = app_state(shell);
+  ReminderState& reminders = state.reminders;
+  std::optional<PlanCopy> given_up;
+  {
+    std::lock_guard showing_lock(reminders.showing.mutex);
+    if (!reminders.showing.locked_value()) return;
+    const bool ready = reminders.page_loaded.get() && reminders.page_subscribed.load();
+    if (ready) return;
+    const std::optional<std::int64_t> shown_at = reminders.shown_at.get();
+    if (!shown_at) return;
+    // Exactly five seconds, or a shown_at ahead of a clock that was set back, still waits.
+    if (saturating_sub(reminder_now_ms(), *shown_at) <= kPopupWatchdogMs) return;
+    // Checked and taken in one hold of `current`, so a delivery racing with this step either
+    // wins (nothing to give up) or finds nothing to deliver.
+    given_up = reminders.current.with([](std::optional<PlanCopy>& current) {
+      return std::exchange(current, std::nullopt);
+    });
+    if (!given_up) return;
+    reminders.showing.locked_value() = false;
+    reminders.shown_at.set(std::nullopt);
+    // The plan fires again from the next pass while it is due. A given-up early hint keeps
+    // its key and is not raised again.
+    if (const std::optional<std::string_view> id = text_member(*given_up, "id")) {
+      reminders.fired.with([&](auto& fired) { fired.erase(std::string(*id)); });
+    }
+  }
+  if (shell.has_window(kReminderLabel)) (void)shell.request_close(kReminderLabel);
+}
+
+// ---- The daily backup ------------------------------------------------------------------------
+
+std::optional<DailyBackupPlan> prepare_daily_backup(GuardedStore& store, std::ostream& diagnostics) {
+  std::lock_guard store_lock(store.mutex);
+  const Json settings = settings_snapshot(store.store);
+  if (!settings.is_object()) return std::nullopt;
+  const Json* enabled = find_key(settings, "backupEnabled");
+  if (enabled == nullptr || !enabled->is_boolean() || !enabled->get<bool>()) return std::nullopt;
+  DailyBackupPlan plan;
+  plan.last_seen = last_backup_ms(settings).value_or(0);
+  plan.now_ms = now_ms();
+  std::int64_t last = plan.last_seen;
+  if (last > plan.now_ms) {
+    diagnostics << "[backup] lastBackupAt 在未来(" << last << " > " << plan.now_ms << ")，按从未备份处理\n";
+    last = 0;
+  }
+  if (saturating_sub(plan.now_ms, last) < kDailyBackupMinAgeMs) return std::nullopt;
+  Result<BackupContents> contents = collect_backup_contents(store.store);
+  if (!contents) {
+    diagnostics << "[backup] 跳过本次每日备份：" << contents.error() << "\n";
+    return std::nullopt;
+  }
+  plan.contents = std::move(*contents);
+  plan.keep = backup_keep_count(settings);
+  return plan;
+}
+
+Json write_daily_backup(const DailyBackupPlan& plan) {
+  Result<std::string> name = store_backup_set(backups_dir(), "", plan.contents, plan.keep);
+  if (!name) return Json{{"ok", false}, {"error", name.error()}};
+  return Json{{"name", *name}, {"ok", true}, {"lastSeen", plan.last_seen}};
+}
+
+void record_daily_backup(GuardedStore& store, const DailyBackupPlan& plan, const Json& result) {
+  const Json* ok = find_key(result, "ok");
+  if (ok == nullptr || !ok->is_boolean() || !ok->get<bool>()) return;
+  std::lock_guard store_lock(store.mutex);
+  const std::int64_t current = last_backup_ms(store.store.settings).value_or(0);
+  // A manual backup made while this set was written recorded a later time; it stays.
+  if (current > plan.last_seen) return;
+  merge_settings(store.store, Json{{"lastBackupAt", format_ms_iso(plan.now_ms)}});
+}
+
+std::optional<Json> run_daily_backup(GuardedStore& store, std::ostream& diagnostics) {
+  std::optional<DailyBackupPlan> plan = prepare_daily_backup(store, diagnostics);
+  if (!plan) return std::nullopt;
+  Json result = write_daily_backup(*plan);
+  record_daily_backup(store, *plan, result);
+  return result;
+}
+
+// ---- The pass --------------------------------------------------------------------------------
+
+void run_scheduler_pass(Shell& shell) {
+  AppState& state = app_state(shell);
+  const std::uint64_t pass_number = state.reminders.pass_count.fetch_add(1) + 1;
+  run_scheduler_pass(shell, pass_number, std::cerr);
+}
+
+void run_scheduler_pass(Shell& shell, std::uint64_t pass_number, std::ostream& diagnostics) {
+  AppState& state = app_state(shell);
+  reschedule_reminders(shell);
+  raise_early_hints(shell);
+  announce_save_error(shell);
+  if (is_multiple(pass_number, kHeldBackReleaseEveryPasses)) release_held_back_reminder(shell);
+  if (is_multiple(pass_number, kBarRefreshEveryPasses)) refresh_mini_bar(shell);
+  if (is_multiple(pass_number, kDailyBackupEveryPasses)) (void)run_daily_backup(*state.store, diagnostics);
+  re_remind_step(shell);
+  popup_watchdog_step(shell);
+}
+
+// ---- The thread ------------------------------------------------------------------------------
+
+namespace {
+
+class RealSchedulerPause final : public SchedulerPause {
+ public:
+  void wait(std::int64_t milliseconds) override {
+    std::unique_lock lock(mutex_);
+    wake_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return interrupted_; });
+  }
+  void interrupt() override {
+    {
+      std::lock_guard lock(mutex_);
+      interrupted_ = true;
+    }
+    wake_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool interrupted_ = false;  // guarded by mutex_
+};
+
+}  // namespace
+
+std::shared_ptr<SchedulerPause> real_scheduler_pause() { return std::make_shared<RealSchedulerPause>(); }
+
+void reminder_loop(std::weak_ptr<Shell> shell, SchedulerPause& pause, const std::atomic<bool>& stopping) {
+  while (!stopping.load()) {
+    {
+      const ShellPtr alive = shell.lock();
+      if (!alive) return;
+      // One failed pass must not end the process's reminders; the next pass tries again.
+      try {
+        run_scheduler_pass(*alive);
+      } catch (const std::exception& error) {
+        std::fprintf(stderr, "[scheduler] 本轮检查失败：%s\n", error.what());
+      }
+    }
+    if (stopping.load()) return;
+    pause.wait(kSchedulerPauseMs);
+  }
+}
+
+Result<std::unique_ptr<SchedulerThread>> SchedulerThread::start(Shell& shell,
+                                                                std::shared_ptr<SchedulerPause> pause) {
+  std::unique_ptr<SchedulerThread> scheduler(new SchedulerThread(std::move(pause)));
+  std::weak_ptr<Shell> weak = shell.handle();
+  // The thread owns what it touches: the weak handle and shared owners of the pause and flag.
+  std::shared_ptr<SchedulerPause> thread_pause = scheduler->pause_;
+  std::shared_ptr<std::atomic<bool>> stopping = scheduler->stopping_;
+  try {
+    scheduler->thread_ = std::thread([weak, thread_pause, stopping] { reminder_loop(weak, *thread_pause, *stopping); });
+  } catch (const std::system_error& error) {
+    return make_error(error.what());
+  }
+  // Named from here, so that `ps -L` shows it by the time start returns.
+  pthread_setname_np(scheduler->thread_.native_handle(), "scheduler");
+  return scheduler;
+}
+
+SchedulerThread::~SchedulerThread() { stop(); }
+
+void SchedulerThread::stop() {
+  stopping_->store(true);
+  pause_->interrupt();
+  if (thread_.joinable()) thread_.join();
+}
+
+namespace {
+
+std::mutex process_scheduler_mutex;
+std::unique_ptr<SchedulerThread> process_scheduler;  // guarded by process_scheduler_mutex
+
+}  // namespace
+
+void start_scheduler(Shell& shell) {
+  std::lock_guard lock(process_scheduler_mutex);
+  if (process_scheduler) return;
+  Result<std::unique_ptr<SchedulerThread>> started = SchedulerThread::start(shell, real_scheduler_pause());
+  if (!started) {
+    std::fprintf(stderr, "[scheduler] 无法启动提醒线程：%s\n", started.error().c_str());
+    return;
+  }
+  process_scheduler = std::move(*started);
+}
+
+void stop_scheduler() {
+  std::unique_ptr<SchedulerThread> scheduler;
+  {
+    std::lock_guard lock(process_scheduler_mutex);
+    scheduler = std::move(process_scheduler);
+  }
+  if (scheduler) scheduler->stop();
+}
+
+}  // namespace vaskel

@@ -1,0 +1,133 @@
+// The scheduler: the clock of the reminder subsystem. The thread "scheduler" makes one pass
+// and then pauses one second, for the life of the process. A pass fires due reminders, raises
+// early hints, announces changes of the save error ("save-failed"), releases one held-back
+// reminder every 15th pass, refreshes the reminder bar every 5th, checks the daily backup
+// every 1,800th, repeats an unanswered reminder ("re-remind") and gives up a pop-up whose page
+// never became ready.
+//
+// Every deadline is a comparison of absolute wall-clock milliseconds (vaskel::clock()) made on
+// a pass, so nothing depends on a timer that stops while the machine sleeps. Tests drive
+// passes directly with run_scheduler_pass and an installed FakeClock.
+// Locks: the store, then early_hints (the early-hint steps); showing, then page_loaded,
+// shown_at, current and fired one at a time (the watchdog); every other lock alone. No lock is
+// held while a reminder is enqueued, an event is sent or a window is asked anything, except
+// the store lock around push_mini_bar_data and around the daily backup's settings merge.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "backup/backup_sets.h"
+#include "base/json.h"
+#include "base/result.h"
+#include "shell/shell.h"
+#include "store/store.h"
+
+namespace vaskel {
+
+inline constexpr std::int64_t kSchedulerPauseMs = 1000;
+inline constexpr std::uint64_t kBarRefreshEveryPasses = 5;
+inline constexpr std::uint64_t kHeldBackReleaseEveryPasses = 15;
+inline constexpr std::uint64_t kDailyBackupEveryPasses = 1800;
+// The daily backup runs only when at least this long has passed since lastBackupAt.
+inline constexpr std::int64_t kDailyBackupMinAgeMs = 86400001;
+// A delivered reminder is repeated at most this many times.
+inline constexpr std::uint32_t kMaxReReminds = 2;
+// A pop-up showing longer than this without a ready page is given up.
+inline constexpr std::int64_t kPopupWatchdogMs = 5000;
+
+// One whole pass: advances pass_count atomically and runs the pass with the new value.
+// AppState must be registered. Diagnostics (the daily backup's lines) go to standard error.
+void run_scheduler_pass(Shell& shell);
+// The pass numbered `pass_number` (counted from 1) without touching pass_count; the cadences
+// follow the number given. `diagnostics` receives the daily backup's "[backup]" lines.
+void run_scheduler_pass(Shell& shell, std::uint64_t pass_number, std::ostream& diagnostics);
+
+// The steps of a pass, each usable alone; none holds a lock when called.
+// Early hints at the clock's now: purges old keys, raises the due hints (at most five).
+void raise_early_hints(Shell& shell);
+// Sends "save-failed" when the store's last save error differs from the one last announced.
+void announce_save_error(Shell& shell);
+// Releases one held-back reminder when nothing shows or waits, then announces the count.
+void release_held_back_reminder(Shell& shell);
+// Sends the reminder bar its data (under the store lock).
+void refresh_mini_bar(Shell& shell);
+// Repeats the delivered reminder once its deadline has passed, at most twice.
+void re_remind_step(Shell& shell);
+// Gives up a pop-up that has been opening for more than five seconds without a ready page.
+void popup_watchdog_step(Shell& shell);
+
+// ---- The daily backup, in its three stages ----------------------------------------------
+// What a due daily backup took from the store.
+struct DailyBackupPlan {
+  BackupContents contents;
+  std::int64_t keep = 10;       // backupKeepCount, below 1 counts as 10
+  std::int64_t last_seen = 0;   // lastBackupAt as read (ms), 0 when missing or unreadable
+  std::int64_t now_ms = 0;      // the clock when the check was made
+};
+// Under the store lock (taken here): none when backups are off, the last one is less than a
+// day old or settings.json cannot be read (that prints "[backup] 跳过本次每日备份：…"). A
+// lastBackupAt in the future prints "[backup] lastBackupAt 在未来(…)，按从未备份处理" and
+// counts as never.
+std::optional<DailyBackupPlan> prepare_daily_backup(GuardedStore& store, std::ostream& diagnostics);
+// Without the store lock: names, writes and prunes the set. {"name", "ok": true, "lastSeen"}
+// or {"ok": false, "error"}.
+Json write_daily_backup(const DailyBackupPlan& plan);
+// After a successful write, under the store lock (taken here): records lastBackupAt = the
+// plan's now unless someone recorded a later one meanwhile (a manual backup).
+void record_daily_backup(GuardedStore& store, const DailyBackupPlan& plan, const Json& result);
+// The three stages; none when the check skipped, else the write's result.
+std::optional<Json> run_daily_backup(GuardedStore& store, std::ostream& diagnostics);
+
+// ---- The thread ----------------------------------------------------------------------------
+// The pause after each pass. The real one sleeps on a steady clock; a test's releases passes
+// when it says. wait returns early once interrupt was called (and every later wait at once).
+class SchedulerPause {
+ public:
+  virtual ~SchedulerPause() = default;
+  virtual void wait(std::int64_t milliseconds) = 0;
+  virtual void interrupt() = 0;
+};
+std::shared_ptr<SchedulerPause> real_scheduler_pause();
+
+// A running scheduler thread, named "scheduler". It keeps only a weak handle of the shell and
+// ends by itself once the shell is gone. Destroying it stops the thread after its current pass
+// and joins it, so the thread handle is never dropped while joinable.
+class SchedulerThread {
+ public:
+  // Starts the thread; its first pass runs at once. Error: the system's text when no thread
+  // can be made.
+  static Result<std::unique_ptr<SchedulerThread>> start(Shell& shell, std::shared_ptr<SchedulerPause> pause);
+  ~SchedulerThread();
+  SchedulerThread(const SchedulerThread&) = delete;
+  SchedulerThread& operator=(const SchedulerThread&) = delete;
+
+  // Ends the thread after its current pass and joins it. Not from the thread itself.
+  void stop();
+
+ private:
+  explicit SchedulerThread(std::shared_ptr<SchedulerPause> pause) : pause_(std::move(pause)) {}
+  // Shared with the thread, which may outlive neither.
+  std::shared_ptr<SchedulerPause> pause_;
+  std::shared_ptr<std::atomic<bool>> stopping_ = std::make_shared<std::atomic<bool>>(false);
+  std::thread thread_;  // started by start, joined by stop
+};
+
+// Body of the scheduler thread: a pass, then the pause, until `stopping` is set or the shell
+// is gone. The shell is held only for the length of a pass.
+void reminder_loop(std::weak_ptr<Shell> shell, SchedulerPause& pause, const std::atomic<bool>& stopping);
+
+// The process's scheduler, started by the setup step; a call while it runs does nothing. A
+// start that fails prints "[scheduler] …" on standard error; reminders then come only from the
+// after-change step. stop_scheduler ends and joins it; the program calls it once run() has
+// returned, before it drops the shell, so that no pass outlives the shell or the statics.
+void start_scheduler(Shell& shell);
+void stop_scheduler();
+
+}  // namespace vaskel
