@@ -66,6 +66,33 @@ void BM_ParseTimeMsUncached(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseTimeMsUncached);
 
+// Distinct instants one minute apart, as stored texts or with a "+00:00" offset, which the
+// full parser reads to the same instants.
+std::vector<std::string> distinct_texts(std::size_t count, bool stored_form) {
+  std::vector<std::string> texts;
+  texts.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string text = format_ms_iso(1709280000000 + static_cast<std::int64_t>(i) * 60000);
+    if (!stored_form) text.replace(text.size() - 1, 1, "+00:00");
+    texts.push_back(std::move(text));
+  }
+  return texts;
+}
+
+// A scheduler pass over a plan list larger than the cache: every remindAt read once, in turn.
+// The stored form skips the cache; the offset form is what every text cost before, because
+// the cache thrashes and nearly every call parses.
+void BM_ParseTimeMsLargeList(benchmark::State& state) {
+  use_shanghai();
+  const std::vector<std::string> texts = distinct_texts(static_cast<std::size_t>(state.range(0)), state.range(1) != 0);
+  clear_time_parse_cache_for_test();
+  for (auto _ : state) {
+    for (const std::string& text : texts) benchmark::DoNotOptimize(parse_time_ms(text));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(texts.size()));
+}
+BENCHMARK(BM_ParseTimeMsLargeList)->Args({10000, 1})->Args({10000, 0})->Unit(benchmark::kMicrosecond);
+
 std::vector<Json> varied_plans(std::size_t count) {
   std::vector<Json> plans;
   plans.reserve(count);

@@ -9,34 +9,6 @@
 namespace vaskel {
 namespace {
 
-// The stored form "YYYY-MM-DDTHH:MM:SS.mmmZ", read without the parse cache or the time zone.
-// Every pass reads the remindAt of every pending plan, and the cache holds far fewer texts
-// than a large plan list has; almost all of them are in this form, which means the same
-// instant as parse_time_ms gives it. Anything else (a leap second included) goes the long way.
-std::optional<std::int64_t> parse_stored_time_text(std::string_view text) {
-  if (text.size() != 24 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
-      text[16] != ':' || text[19] != '.' || text[23] != 'Z') {
-    return std::nullopt;
-  }
-  bool digits = true;
-  const auto field = [&](std::size_t start, std::size_t length) {
-    int value = 0;
-    for (std::size_t i = start; i < start + length; ++i) {
-      const char character = text[i];
-      if (character < '0' || character > '9') digits = false;
-      value = value * 10 + (character - '0');
-    }
-    return value;
-  };
-  const CivilDate date{field(0, 4), field(5, 2), field(8, 2)};
-  const int hour = field(11, 2);
-  const int minute = field(14, 2);
-  const int second = field(17, 2);
-  const int millisecond = field(20, 3);
-  if (!digits || !is_valid_date(date) || hour > 23 || minute > 59 || second > 59) return std::nullopt;
-  return days_from_civil(date) * 86400000 + hour * 3600000LL + minute * 60000LL + second * 1000LL + millisecond;
-}
-
 bool is_unacknowledged(const Json& plan) {
   const Json* ack = find_key(plan, "ackAt");
   return ack == nullptr || ack->is_null();

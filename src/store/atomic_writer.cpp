@@ -4,17 +4,15 @@
 
 #include <cerrno>
 #include <string>
-#include <system_error>
 
+#include "store/diagnostics.h"
 #include "store/file_system.h"
 
 namespace vaskel {
 namespace {
 
-std::string system_text(int error) { return std::system_category().message(error); }
-
 Error failure(const char* what, int error) {
-  return make_error(std::string(what) + system_text(error));
+  return make_error(std::string(what) + os_error_text(error));
 }
 
 int open_retrying(FileSystem& files, const char* path, int flags, mode_t mode) {

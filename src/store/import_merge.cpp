@@ -37,21 +37,6 @@ std::unordered_set<std::string> apply_imported_tombstones(Store& store, std::spa
   return doomed;
 }
 
-const Json* first_tombstone(const std::vector<Json>& tombstones, std::string_view id) {
-  for (const Json& entry : tombstones) {
-    const std::optional<std::string_view> entry_id = text_member(entry, "id");
-    if (entry_id && *entry_id == id) return &entry;
-  }
-  return nullptr;
-}
-
-void remove_tombstones(std::vector<Json>& tombstones, std::string_view id) {
-  std::erase_if(tombstones, [&](const Json& entry) {
-    const std::optional<std::string_view> entry_id = text_member(entry, "id");
-    return entry_id && *entry_id == id;
-  });
-}
-
 }  // namespace
 
 ImportCounters merge_import(Store& store, std::span<const Json> plans, std::span<const Json> tombstones) {
@@ -92,7 +77,7 @@ ImportCounters merge_import(Store& store, std::span<const Json> plans, std::span
     }
 
     const std::string imported_updated_at(text_member(entry, "updatedAt").value_or(""));
-    if (const Json* tombstone = first_tombstone(store.tombstones, id)) {
+    if (const Json* tombstone = find_tombstone(store.tombstones, id)) {
       if (const std::optional<std::string_view> deleted = text_member(*tombstone, "updatedAt")) {
         if (!imported_updated_at.empty() && !(compare_time_strings(imported_updated_at, *deleted) > 0)) {
           ++counters.revived_suppressed;

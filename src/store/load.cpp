@@ -16,6 +16,7 @@
 #include "base/local_time.h"
 #include "base/utf8.h"
 #include "store/data_folder.h"
+#include "store/diagnostics.h"
 #include "store/file_system.h"
 #include "store/plan_record.h"
 #include "store/saver.h"
@@ -38,8 +39,6 @@ struct FileBytes {
   std::string error;  // the system's text when status is kFailed
 };
 
-std::string system_error_text(int error) { return std::system_category().message(error); }
-
 FileBytes read_whole_file(const fs::path& path) {
   FileBytes result;
   int fd = -1;
@@ -48,7 +47,7 @@ FileBytes read_whole_file(const fs::path& path) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     result.status = errno == ENOENT ? ReadStatus::kNotFound : ReadStatus::kFailed;
-    result.error = system_error_text(errno);
+    result.error = os_error_text(errno);
     return result;
   }
   struct stat info {};
@@ -66,7 +65,7 @@ FileBytes read_whole_file(const fs::path& path) {
     if (errno == EINTR) continue;
     // A directory in place of the file fails here (EISDIR), not at open.
     result.status = ReadStatus::kFailed;
-    result.error = system_error_text(errno);
+    result.error = os_error_text(errno);
     result.bytes.clear();
     break;
   }
@@ -82,12 +81,6 @@ std::optional<fs::path> quarantine(const fs::path& path) {
   if (fs::symlink_status(target, error).type() != fs::file_type::not_found) return std::nullopt;
   if (file_system().rename(path.c_str(), target.c_str()) != 0) return std::nullopt;
   return target;
-}
-
-void print_line(std::ostream& diagnostics, const std::string& line) {
-  // One write per line keeps lines from different threads apart.
-  diagnostics << (line + "\n");
-  diagnostics.flush();
 }
 
 std::string_view without_byte_order_mark(std::string_view text) {
@@ -124,7 +117,7 @@ ParsedFile parse_data_file(std::string_view bytes) {
 // until the process ends.
 void pause_writes(const fs::path& path, std::ostream& diagnostics) {
   set_write_paused();
-  print_line(diagnostics, "[store] " + path.string() + " 读取失败且无法留存现场，已暂停写盘保护原文件");
+  print_diagnostic_line(diagnostics, "[store] " + path.string() + " 读取失败且无法留存现场，已暂停写盘保护原文件");
 }
 
 // What reading settings.json left on disk.
@@ -138,9 +131,9 @@ SettingsFile read_settings(Json& settings, std::ostream& diagnostics) {
   const FileBytes file = read_whole_file(path);
   if (file.status == ReadStatus::kNotFound) return SettingsFile::kUsable;
   if (file.status == ReadStatus::kFailed) {
-    print_line(diagnostics, "[store] 读取 " + path.string() + " 失败: " + file.error);
+    print_diagnostic_line(diagnostics, "[store] 读取 " + path.string() + " 失败: " + file.error);
     if (quarantine(path)) return SettingsFile::kUsable;
-    print_line(diagnostics, "[store] settings 读取失败且无法留存现场，本次沿用默认设置");
+    print_diagnostic_line(diagnostics, "[store] settings 读取失败且无法留存现场，本次沿用默认设置");
     return SettingsFile::kKeptInPlace;
   }
   ParsedFile parsed = parse_data_file(file.bytes);
@@ -152,18 +145,18 @@ SettingsFile read_settings(Json& settings, std::ostream& diagnostics) {
   const std::optional<fs::path> moved = quarantine(path);
   if (!moved) {
     // Claiming a copy that does not exist would mislead; the file stays untouched.
-    print_line(diagnostics, "[store] settings 读取失败且无法留存现场，本次沿用默认设置");
+    print_diagnostic_line(diagnostics, "[store] settings 读取失败且无法留存现场，本次沿用默认设置");
     return SettingsFile::kKeptInPlace;
   }
   switch (parsed.damage) {
     case Damage::kNotUtf8:
-      print_line(diagnostics, "[store] settings.json 非 UTF-8 编码，已备份为 " + moved->string() + "（常见于记事本另存为 ANSI）");
+      print_diagnostic_line(diagnostics, "[store] settings.json 非 UTF-8 编码，已备份为 " + moved->string() + "（常见于记事本另存为 ANSI）");
       break;
     case Damage::kNotJson:
-      print_line(diagnostics, "[store] settings.json JSON 损坏，已备份为 " + moved->string() + "：" + parsed.parser_error);
+      print_diagnostic_line(diagnostics, "[store] settings.json JSON 损坏，已备份为 " + moved->string() + "：" + parsed.parser_error);
       break;
     case Damage::kNone:
-      print_line(diagnostics, "[store] settings.json 结构异常（非 JSON 对象），已备份为 " + moved->string());
+      print_diagnostic_line(diagnostics, "[store] settings.json 结构异常（非 JSON 对象），已备份为 " + moved->string());
       break;
   }
   return SettingsFile::kUsable;
@@ -221,24 +214,6 @@ bool drop_duplicates(std::vector<Json>& plans) {
   return true;
 }
 
-std::int64_t clamp_importance(std::int64_t value) {
-  return std::clamp<std::int64_t>(value, kMinImportance, kMaxImportance);
-}
-
-// The importance that normalize_plan would store for this value.
-std::int64_t importance_of(const Json* value) {
-  if (value == nullptr) return kDefaultImportance;
-  if (value->is_number()) {
-    const std::optional<std::int64_t> number = as_int64(*value);
-    return number ? clamp_importance(*number) : kDefaultImportance;
-  }
-  if (value->is_string()) {
-    const std::optional<std::int64_t> number = leading_int(value->get_ref<const std::string&>());
-    return number ? clamp_importance(*number) : kDefaultImportance;
-  }
-  return kDefaultImportance;
-}
-
 // The stored time text of a remindAt given as an epoch integer (number or integer text);
 // none for every other value, which the load leaves as it is.
 std::optional<std::string> epoch_remind_at(const Json& value) {
@@ -276,7 +251,7 @@ bool repair_plan(Json& plan) {
   }
 
   const Json* importance = find_key(plan, "importance");
-  const std::int64_t wanted_importance = importance_of(importance);
+  const std::int64_t wanted_importance = normalize_importance(importance);
   if (importance == nullptr || as_int64(*importance) != wanted_importance) {
     plan["importance"] = wanted_importance;
     changed = true;
@@ -301,8 +276,7 @@ bool repair_plan(Json& plan) {
   }
 
   if (const std::optional<std::string_view> repeat = text_member(plan, "repeat")) {
-    std::string wanted = ascii_lower(trim(*repeat));
-    if (wanted != "daily" && wanted != "weekly" && wanted != "monthly") wanted = "none";
+    std::string wanted = normalize_repeat(find_key(plan, "repeat"));
     if (wanted != *repeat) {
       plan["repeat"] = std::move(wanted);
       changed = true;
@@ -325,7 +299,7 @@ std::vector<Json> read_plans_file(const fs::path& path, std::ostream& diagnostic
   const FileBytes file = read_whole_file(path);
   if (file.status == ReadStatus::kNotFound) return {};
   if (file.status == ReadStatus::kFailed) {
-    print_line(diagnostics, "[store] 读取 " + path.string() + " 失败: " + file.error);
+    print_diagnostic_line(diagnostics, "[store] 读取 " + path.string() + " 失败: " + file.error);
     if (!quarantine(path)) pause_writes(path, diagnostics);
     return {};
   }
@@ -349,13 +323,13 @@ std::vector<Json> read_plans_file(const fs::path& path, std::ostream& diagnostic
   }
   switch (parsed.damage) {
     case Damage::kNotUtf8:
-      print_line(diagnostics, "[store] " + path.string() + " 非 UTF-8 编码，已备份为 " + moved->string() + "（常见于记事本另存为 ANSI）");
+      print_diagnostic_line(diagnostics, "[store] " + path.string() + " 非 UTF-8 编码，已备份为 " + moved->string() + "（常见于记事本另存为 ANSI）");
       break;
     case Damage::kNotJson:
-      print_line(diagnostics, "[store] " + path.string() + " JSON 损坏，已备份为 " + moved->string() + "：" + parsed.parser_error);
+      print_diagnostic_line(diagnostics, "[store] " + path.string() + " JSON 损坏，已备份为 " + moved->string() + "：" + parsed.parser_error);
       break;
     case Damage::kNone:
-      print_line(diagnostics, "[store] " + path.string() + " 结构异常（无 plans 数组），已备份为 " + moved->string());
+      print_diagnostic_line(diagnostics, "[store] " + path.string() + " 结构异常（无 plans 数组），已备份为 " + moved->string());
       break;
   }
   return {};

@@ -30,16 +30,6 @@ Json time_json(std::optional<std::int64_t> ms) {
   return format_ms_iso(*ms);
 }
 
-std::int64_t normalized_importance(const Json* value) {
-  if (value == nullptr) return kDefaultImportance;
-  if (value->is_number()) return clamp_integer(value, kMinImportance, kMaxImportance, kDefaultImportance);
-  if (value->is_string()) {
-    const std::optional<std::int64_t> leading = leading_int(value->get_ref<const std::string&>());
-    return leading ? std::clamp<std::int64_t>(*leading, kMinImportance, kMaxImportance) : kDefaultImportance;
-  }
-  return kDefaultImportance;
-}
-
 // A trimmed text: an integer text goes by the epoch rule, anything else by the time parser.
 Json time_from_text(std::string_view text) {
   const std::string_view trimmed = trim(text);
@@ -69,26 +59,36 @@ std::string trimmed_text_or_empty(const Json* value) {
   return trim_copy(value->get_ref<const std::string&>());
 }
 
-std::int64_t normalized_snoozed(const Json* value) {
-  if (value == nullptr) return 0;
-  if (value->is_number()) return as_int64(*value).value_or(0);
-  if (value->is_string()) return parse_int64_text(trim(value->get_ref<const std::string&>())).value_or(0);
-  return 0;
-}
-
 std::string normalized_repeat_until(const Json* value) {
   if (value == nullptr || !value->is_string()) return {};
   const std::string_view trimmed = trim(value->get_ref<const std::string&>());
   return parse_ymd_date(trimmed) ? std::string(trimmed) : std::string();
 }
 
-std::string normalized_repeat(const Json* value) {
+}  // namespace
+
+std::int64_t normalize_importance(const Json* value) {
+  if (value == nullptr) return kDefaultImportance;
+  if (value->is_number()) return clamp_integer(value, kMinImportance, kMaxImportance, kDefaultImportance);
+  if (value->is_string()) {
+    const std::optional<std::int64_t> leading = leading_int(value->get_ref<const std::string&>());
+    return leading ? std::clamp<std::int64_t>(*leading, kMinImportance, kMaxImportance) : kDefaultImportance;
+  }
+  return kDefaultImportance;
+}
+
+std::string normalize_repeat(const Json* value) {
   if (value == nullptr || !value->is_string()) return "none";
   const std::string rule = ascii_lower(trim(value->get_ref<const std::string&>()));
   return rule == "daily" || rule == "weekly" || rule == "monthly" ? rule : "none";
 }
 
-}  // namespace
+std::int64_t integer_reading(const Json* value) {
+  if (value == nullptr) return 0;
+  if (value->is_number()) return as_int64(*value).value_or(0);
+  if (value->is_string()) return parse_int64_text(trim(value->get_ref<const std::string&>())).value_or(0);
+  return 0;
+}
 
 std::optional<std::int64_t> epoch_rule_ms(std::int64_t value) {
   if (value >= kFirstRejectedMs) return std::nullopt;
@@ -101,7 +101,7 @@ Json normalize_plan(const Json& input) {
   const std::string now = format_ms_iso(now_ms());
   auto member = [&input](std::string_view key) { return find_key(input, key); };
 
-  const std::int64_t importance = normalized_importance(member("importance"));
+  const std::int64_t importance = normalize_importance(member("importance"));
   const Json remind_at = normalized_remind_at(member("remindAt"));
   const std::string title = normalized_title(member("title"));
   const std::string content = trimmed_text_or_empty(member("content"));
@@ -113,11 +113,11 @@ Json normalize_plan(const Json& input) {
   Json completed_at = normalize_time_value(member("completedAt"));
   Json last_done_at = normalize_time_value(member("lastDoneAt"));
   Json ack_at = normalize_time_value(member("ackAt"));
-  const std::int64_t snoozed = normalized_snoozed(member("snoozed"));
+  const std::int64_t snoozed = integer_reading(member("snoozed"));
   const std::string repeat_until = normalized_repeat_until(member("repeatUntil"));
   const std::int64_t repeat_count = clamp_integer(member("repeatCount"), 0, kMaxRepeatCount, 0);
   const std::int64_t repeat_done = clamp_integer(member("repeatDone"), 0, kMaxRepeatDone, 0);
-  const std::string repeat = normalized_repeat(member("repeat"));
+  const std::string repeat = normalize_repeat(member("repeat"));
 
   Json repeat_anchor;
   const std::optional<std::string_view> anchor_text = text_member(input, "repeatAnchor");

@@ -53,6 +53,18 @@ std::optional<std::int64_t> epoch_rule_ms(std::int64_t value);
 // The stored form of completedAt, lastDoneAt and ackAt; `value` null means absent.
 Json normalize_time_value(const Json* value);
 
+// The importance normalize_plan stores for a value (`value` null means absent): an integer
+// or the leading integer of a text, clamped to 2..5; 3 for everything else.
+std::int64_t normalize_importance(const Json* value);
+
+// The repeat rule normalize_plan stores: a text trimmed and lower-cased when it is "daily",
+// "weekly" or "monthly"; "none" for every other value (`value` null means absent).
+std::string normalize_repeat(const Json* value);
+
+// A lenient integer reading: an integer number within signed 64 bits, or a text whose trimmed
+// form is a whole signed decimal integer; 0 for everything else (`value` null means absent).
+std::int64_t integer_reading(const Json* value);
+
 // A plan's tag list: the texts of an array, trimmed, non-empty, distinct, at most ten;
 // anything else gives []. `value` null means absent.
 Json normalize_plan_tags(const Json* value);

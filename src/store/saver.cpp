@@ -93,25 +93,6 @@ class SleepingWaiter final : public PassWaiter {
 
 constexpr const char* kPausedText = "数据文件读取失败且无法留存现场，已暂停写盘以保护原文件";
 
-std::string join_entries(const std::vector<std::string>& texts, const std::vector<Json>& plans,
-                         const PlanFile* file) {
-  std::string out = "[";
-  bool first = true;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (file != nullptr && is_done_entry(plans[i]) != (*file == PlanFile::kArchive)) continue;
-    if (!first) out += ',';
-    first = false;
-    out += texts[i];
-  }
-  out += ']';
-  return out;
-}
-
-std::string plan_document(const std::vector<std::string>& texts, const std::vector<Json>& plans,
-                          PlanFile file) {
-  return "{\"plans\":" + join_entries(texts, plans, &file) + ",\"version\":1}";
-}
-
 void flush_guarded(GuardedStore& guarded) {
   std::lock_guard<std::mutex> lock(guarded.mutex);
   flush_store(guarded.store);
@@ -137,15 +118,15 @@ void flush_store(Store& store) {
     const std::filesystem::path folder = data_dir();
     if (store.plans_dirty) {
       const Status written = write_file_atomic(
-          folder / "plans.json", plan_document(texts, store.plans, PlanFile::kPending));
+          folder / "plans.json", plans_document_from_texts(store.plans, texts, PlanFile::kPending));
       if (!written.ok()) first_error = written.error();
     }
     if (store.archive_dirty) {
       const Status written = write_file_atomic(
-          folder / "plans-archive.json", plan_document(texts, store.plans, PlanFile::kArchive));
+          folder / "plans-archive.json", plans_document_from_texts(store.plans, texts, PlanFile::kArchive));
       if (!written.ok() && !first_error) first_error = written.error();
     }
-    store.plans_text = join_entries(texts, store.plans, nullptr);
+    store.plans_text = json_array_from_texts(texts);
   } else {
     refresh_plans_cache(store);
   }

@@ -4,9 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "base/utf8.h"
 #include "store/atomic_writer.h"
 #include "store/data_folder.h"
+#include "store/diagnostics.h"
+#include "store/plan_record.h"
 
 namespace vaskel {
 namespace {
@@ -58,9 +59,7 @@ Json merge_settings(Store& store, const Json& patch, std::ostream& diagnostics) 
         accepted[key] = value;
         continue;
       }
-      // The whole line in one write, so it never interleaves with other diagnostics.
-      diagnostics << ("[settings] 类型不符已回落默认：" + key + " = " + dump_compact(value) + "\n");
-      diagnostics.flush();
+      print_diagnostic_line(diagnostics, "[settings] 类型不符已回落默认：" + key + " = " + dump_compact(value));
       accepted[key] = *default_value;
     }
   }
@@ -73,11 +72,7 @@ Json merge_settings(Store& store, const Json& patch, std::ostream& diagnostics) 
 }
 
 std::int64_t get_int_setting(const Json& settings, std::string_view key) {
-  const Json* value = find_key(settings, key);
-  if (value == nullptr) return 0;
-  if (value->is_number()) return as_int64(*value).value_or(0);
-  if (value->is_string()) return parse_int64_text(trim(value->get_ref<const std::string&>())).value_or(0);
-  return 0;
+  return integer_reading(find_key(settings, key));
 }
 
 }  // namespace vaskel

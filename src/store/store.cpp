@@ -3,16 +3,36 @@
 namespace vaskel {
 namespace {
 
-void append_array(std::string& out, const std::vector<Json>& entries, const PlanFile* file) {
+// The JSON array of the entries i < count for which `belongs(i)`, each written as `text_of(i)`.
+template <typename Belongs, typename TextOf>
+void append_array(std::string& out, std::size_t count, Belongs belongs, TextOf text_of) {
   out += '[';
   bool first = true;
-  for (const Json& entry : entries) {
-    if (file != nullptr && is_done_entry(entry) != (*file == PlanFile::kArchive)) continue;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!belongs(i)) continue;
     if (!first) out += ',';
     first = false;
-    out += dump_compact(entry);
+    out += text_of(i);
   }
   out += ']';
+}
+
+auto every_entry() {
+  return [](std::size_t) { return true; };
+}
+
+auto compact_text_of(const std::vector<Json>& entries) {
+  return [&entries](std::size_t i) { return dump_compact(entries[i]); };
+}
+
+// "plans" sorts before "version", so this is what dumping the document object gives.
+template <typename TextOf>
+std::string plan_document(const std::vector<Json>& plans, PlanFile file, TextOf text_of) {
+  std::string text = "{\"plans\":";
+  append_array(text, plans.size(),
+               [&](std::size_t i) { return is_done_entry(plans[i]) == (file == PlanFile::kArchive); }, text_of);
+  text += ",\"version\":1}";
+  return text;
 }
 
 }  // namespace
@@ -30,7 +50,7 @@ void rebuild_id_index(Store& store) {
 void refresh_plans_cache(Store& store) {
   if (!store.plans_dirty && !store.archive_dirty && store.plans_text.has_value()) return;
   std::string text;
-  append_array(text, store.plans, nullptr);
+  append_array(text, store.plans.size(), every_entry(), compact_text_of(store.plans));
   store.plans_text = std::move(text);
 }
 
@@ -41,18 +61,25 @@ bool is_done_entry(const Json& entry) {
   return status && *status == "done";
 }
 
-// Built from the entries' own texts, which is the same as dumping {"plans":[...],"version":1}
-// ("plans" sorts before "version") without copying every plan into a new document.
+// Built from the entries' own texts, without copying every plan into a new document.
 std::string plans_document_json(const std::vector<Json>& plans, PlanFile file) {
-  std::string text = "{\"plans\":";
-  append_array(text, plans, &file);
-  text += ",\"version\":1}";
+  return plan_document(plans, file, compact_text_of(plans));
+}
+
+std::string plans_document_from_texts(const std::vector<Json>& plans, const std::vector<std::string>& texts,
+                                      PlanFile file) {
+  return plan_document(plans, file, [&texts](std::size_t i) -> const std::string& { return texts[i]; });
+}
+
+std::string json_array_from_texts(const std::vector<std::string>& texts) {
+  std::string text;
+  append_array(text, texts.size(), every_entry(), [&texts](std::size_t i) -> const std::string& { return texts[i]; });
   return text;
 }
 
 std::string tombstones_document_json(const std::vector<Json>& tombstones) {
   std::string text = "{\"tombstones\":";
-  append_array(text, tombstones, nullptr);
+  append_array(text, tombstones.size(), every_entry(), compact_text_of(tombstones));
   text += ",\"version\":1}";
   return text;
 }

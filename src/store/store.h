@@ -56,6 +56,13 @@ inline std::string plans_document_json(const std::vector<Json>& plans, bool done
   return plans_document_json(plans, done ? PlanFile::kArchive : PlanFile::kPending);
 }
 
+// The same document, and the JSON array of the whole list, made from `texts`: the compact
+// text of each entry of `plans`, in the same order. The saver serialises each plan once per
+// flush for both files and plans_text.
+std::string plans_document_from_texts(const std::vector<Json>& plans, const std::vector<std::string>& texts,
+                                      PlanFile file);
+std::string json_array_from_texts(const std::vector<std::string>& texts);
+
 // The compact tombstone document {"tombstones":[...],"version":1}.
 std::string tombstones_document_json(const std::vector<Json>& tombstones);
 

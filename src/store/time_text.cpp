@@ -210,8 +210,36 @@ ParseCache& parse_cache() {
 
 }  // namespace
 
+std::optional<std::int64_t> parse_stored_time_text(std::string_view text) {
+  if (text.size() != 24 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+      text[16] != ':' || text[19] != '.' || text[23] != 'Z') {
+    return std::nullopt;
+  }
+  bool digits = true;
+  const auto field = [&](std::size_t start, std::size_t length) {
+    int value = 0;
+    for (std::size_t i = start; i < start + length; ++i) {
+      const char character = text[i];
+      if (character < '0' || character > '9') digits = false;
+      value = value * 10 + (character - '0');
+    }
+    return value;
+  };
+  const CivilDate date{field(0, 4), field(5, 2), field(8, 2)};
+  const int hour = field(11, 2);
+  const int minute = field(14, 2);
+  const int second = field(17, 2);
+  const int millisecond = field(20, 3);
+  // A leap second (:60) goes the long way, which reads it as one second past 59.
+  if (!digits || !is_valid_date(date) || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+  return days_from_civil(date) * kSecondsPerDay * 1000 + hour * 3600000LL + minute * 60000LL + second * 1000LL +
+         millisecond;
+}
+
 std::optional<std::int64_t> parse_time_ms(std::string_view text) {
   const std::string_view trimmed = trim(text);
+  // Offset-independent, so neither the zone nor the cache is needed.
+  if (const std::optional<std::int64_t> stored = parse_stored_time_text(trimmed)) return stored;
   const std::int64_t offset = current_local_offset_seconds();
   ParseCache& cache = parse_cache();
   {

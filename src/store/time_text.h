@@ -24,9 +24,16 @@ inline constexpr std::size_t kTimeParseCacheLimit = 512;
 // (separator "T", "t" or space; seconds required), else the local wall-clock forms
 // "YYYY-MM-DDTHH:MM:SS[.fff]", "YYYY-MM-DDTHH:MM", "YYYY-MM-DD HH:MM:SS", "YYYY-MM-DD HH:MM",
 // else a date alone (local midnight). A wall-clock time that the local zone skips or shows
-// twice gives none. Results, failures included, are cached process-wide (one mutex, never
-// held while parsing); entries made under another local offset are ignored.
+// twice gives none. A text in the stored form is read directly (parse_stored_time_text); the
+// results for all others, failures included, are cached process-wide (one mutex, never held
+// while parsing), and entries made under another local offset are ignored.
 std::optional<std::int64_t> parse_time_ms(std::string_view text);
+
+// The stored form "YYYY-MM-DDTHH:MM:SS.mmmZ" exactly (no blanks, seconds 00..59), read without
+// the cache or the time zone; none for every other text. Where it reads a text, the instant is
+// the one parse_time_ms gives, which tries this first: the scheduler reads every plan's
+// remindAt each second, far more texts than the cache holds, and nearly all are in this form.
+std::optional<std::int64_t> parse_stored_time_text(std::string_view text);
 
 // The stored time text of an instant (floor division, so -1 is 1969-12-31T23:59:59.999Z).
 std::string format_ms_iso(std::int64_t ms);

@@ -1,24 +1,43 @@
 #include "store/tombstones.h"
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 
 #include "store/atomic_writer.h"
 #include "store/data_folder.h"
+#include "store/diagnostics.h"
 #include "store/store.h"
 #include "store/time_text.h"
 
 namespace vaskel {
 
+namespace {
+
+bool has_id(const Json& entry, std::string_view id) {
+  const std::optional<std::string_view> entry_id = text_member(entry, "id");
+  return entry_id && *entry_id == id;
+}
+
+}  // namespace
+
+const Json* find_tombstone(const std::vector<Json>& tombstones, std::string_view id) {
+  const auto found = std::find_if(tombstones.begin(), tombstones.end(), [id](const Json& entry) { return has_id(entry, id); });
+  return found == tombstones.end() ? nullptr : &*found;
+}
+
+void remove_tombstones(std::vector<Json>& tombstones, std::string_view id) {
+  std::erase_if(tombstones, [id](const Json& entry) { return has_id(entry, id); });
+}
+
 void upsert_tombstone(std::vector<Json>& tombstones, std::string_view id, std::string_view deleted_at,
                       std::string_view updated_at) {
-  for (Json& entry : tombstones) {
-    const std::optional<std::string_view> entry_id = text_member(entry, "id");
-    if (!entry_id || *entry_id != id) continue;
-    const std::string_view current = text_member(entry, "updatedAt").value_or("");
+  const auto found = std::find_if(tombstones.begin(), tombstones.end(), [id](const Json& entry) { return has_id(entry, id); });
+  if (found != tombstones.end()) {
+    const std::string_view current = text_member(*found, "updatedAt").value_or("");
     if (compare_time_strings(updated_at, current) > 0) {
-      entry["deletedAt"] = std::string(deleted_at);
-      entry["updatedAt"] = std::string(updated_at);
+      (*found)["deletedAt"] = std::string(deleted_at);
+      (*found)["updatedAt"] = std::string(updated_at);
     }
     return;
   }
@@ -32,9 +51,7 @@ bool save_tombstones(const std::vector<Json>& tombstones) { return save_tombston
 bool save_tombstones(const std::vector<Json>& tombstones, std::ostream& diagnostics) {
   const Status written = write_file_atomic(tombstones_path(), tombstones_document_json(tombstones));
   if (written.ok()) return true;
-  // One write per line keeps lines from different threads apart.
-  diagnostics << ("[store] 写入 tombstones.json 失败: " + written.error() + "\n");
-  diagnostics.flush();
+  print_diagnostic_line(diagnostics, "[store] 写入 tombstones.json 失败: " + written.error());
   return false;
 }
 

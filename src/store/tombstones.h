@@ -17,6 +17,12 @@ namespace vaskel {
 void upsert_tombstone(std::vector<Json>& tombstones, std::string_view id, std::string_view deleted_at,
                       std::string_view updated_at);
 
+// The first entry that is an object whose id text is `id` (exact comparison); null when none.
+const Json* find_tombstone(const std::vector<Json>& tombstones, std::string_view id);
+
+// Removes every entry that is an object whose id text is `id`.
+void remove_tombstones(std::vector<Json>& tombstones, std::string_view id);
+
 // Writes tombstones.json now. A failure leaves the list in memory (the next tombstone change
 // writes it again) and prints one "[store]" line; it never touches last_save_error.
 // Returns whether the file was written.

@@ -193,17 +193,53 @@ TEST_F(ParseCacheTest, FullCacheIsDroppedWholeAtTheNextStore) {
   ScopedTimeZone zone("UTC");
   char text[32];
   for (int i = 0; i < 512; ++i) {
-    std::snprintf(text, sizeof text, "2024-01-01T00:00:00.%03dZ", i);
+    std::snprintf(text, sizeof text, "2024-01-01T00:00:00.%03d+00:00", i);
     ASSERT_EQ(parse_time_ms(text), 1704067200000 + i);
   }
   EXPECT_EQ(time_parse_cache_size_for_test(), 512u);
   // A hit stores nothing, so the full cache stays.
-  EXPECT_EQ(parse_time_ms("2024-01-01T00:00:00.007Z"), 1704067200007);
+  EXPECT_EQ(parse_time_ms("2024-01-01T00:00:00.007+00:00"), 1704067200007);
   EXPECT_EQ(time_parse_cache_size_for_test(), 512u);
   EXPECT_EQ(parse_time_ms("2024-01-02"), 1704153600000);
   EXPECT_EQ(time_parse_cache_size_for_test(), 1u);
-  EXPECT_EQ(parse_time_ms("2024-01-01T00:00:00.007Z"), 1704067200007);
+  EXPECT_EQ(parse_time_ms("2024-01-01T00:00:00.007+00:00"), 1704067200007);
   EXPECT_EQ(time_parse_cache_size_for_test(), 2u);
+}
+
+// The stored form is read straight, never through the cache, and means what the full parser
+// reads in it; near misses take the full parser and are cached like any other text.
+TEST_F(ParseCacheTest, StoredFormBypassesTheCache) {
+  const struct {
+    const char* text;
+    std::optional<std::int64_t> stored;  // parse_stored_time_text
+    std::optional<std::int64_t> parsed;  // parse_time_ms in Asia/Shanghai
+    std::size_t cached;                  // entries parse_time_ms leaves in the cache
+  } rows[] = {
+      {"2024-03-01T08:00:00.000Z", kMarchFirst8Utc, kMarchFirst8Utc, 0},
+      {"0000-01-01T00:00:00.000Z", -62167219200000, -62167219200000, 0},
+      {"9999-12-31T23:59:59.999Z", 253402300799999, 253402300799999, 0},
+      {"1969-12-31T23:59:59.500Z", -500, -500, 0},
+      {"2024-02-29T23:59:59.999Z", 1709251199999, 1709251199999, 0},
+      {" 2024-03-01T08:00:00.000Z	", std::nullopt, kMarchFirst8Utc, 0},  // trimmed first
+      {"2016-12-31T23:59:60.000Z", std::nullopt, 1483228800000, 1},      // leap second
+      {"2024-03-01t08:00:00.000z", std::nullopt, kMarchFirst8Utc, 1},
+      {"2024-03-01T08:00:00.00Z", std::nullopt, kMarchFirst8Utc, 1},
+      {"2024-03-01 08:00:00.000Z", std::nullopt, kMarchFirst8Utc, 1},
+      {"2023-02-29T08:00:00.000Z", std::nullopt, std::nullopt, 1},
+      {"2024-03-01T24:00:00.000Z", std::nullopt, std::nullopt, 1},
+      {"2024-03-01T08:60:00.000Z", std::nullopt, std::nullopt, 1},
+      {"2024-03-01T08:00:00.0a0Z", std::nullopt, std::nullopt, 1},
+      {"2024-03-01T08:00:00.000+", std::nullopt, std::nullopt, 1},
+      {"+024-03-01T08:00:00.000Z", std::nullopt, std::nullopt, 1},
+  };
+  ScopedTimeZone zone("Asia/Shanghai");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    clear_time_parse_cache_for_test();
+    EXPECT_EQ(parse_stored_time_text(row.text), row.stored);
+    EXPECT_EQ(parse_time_ms(row.text), row.parsed);
+    EXPECT_EQ(time_parse_cache_size_for_test(), row.cached);
+  }
 }
 
 TEST_F(ParseCacheTest, ConcurrentCallersAgree) {
