@@ -10,9 +10,12 @@
 
 #include "app/app_state.h"
 #include "base/utf8.h"
+#include "commands/events.h"
 
 namespace vaskel {
 namespace {
+
+static_assert(event::kDrawerHide.target == kDayDrawerLabel && event::kMainShown.to_all_windows());
 
 // True while a delayed show of main is under way; changed by atomic exchanges only.
 std::atomic<bool> g_activation_pending{false};
@@ -177,7 +180,7 @@ void show_main_window(Shell& shell) {
 void activate_main_window(Shell& shell) {
   if (shell.has_window(kDayDrawerLabel) && shell.is_visible(kDayDrawerLabel).value_or(false)) {
     if (g_activation_pending.exchange(true)) return;  // a delayed show is under way
-    shell.emit_to(kDayDrawerLabel, "drawer-hide");
+    send_event(shell, event::kDrawerHide);
     delayed_show_main(shell.weak_from_this());
     return;
   }
@@ -241,6 +244,6 @@ std::optional<double> monitor_bottom_edge(const Shell& shell, std::string_view l
   return static_cast<double>(monitor->position.y + monitor->size.height) / scale;
 }
 
-void emit_main_shown(Shell& shell) { shell.emit("main-shown"); }
+void emit_main_shown(Shell& shell) { send_event(shell, event::kMainShown); }
 
 }  // namespace vaskel

@@ -86,7 +86,7 @@ Rect primary_monitor_rect(const Shell& shell);
 // when the monitor is unknown.
 std::optional<double> monitor_bottom_edge(const Shell& shell, std::string_view label);
 
-// Sends "main-shown" without payload to all windows.
+// Sends event::kMainShown without payload.
 void emit_main_shown(Shell& shell);
 
 }  // namespace vaskel

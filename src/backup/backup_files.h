@@ -13,10 +13,6 @@
 
 namespace vaskel {
 
-// The whole content of a regular file; none when it is missing, not a regular file (a folder,
-// say) or cannot be read. `error` receives the errno of the failure.
-std::optional<std::string> read_regular_file(const std::filesystem::path& path, int& error);
-
 // "lastBackupAt" of a settings object as Unix milliseconds; none when it is missing, not a
 // text, or a text that does not parse.
 std::optional<std::int64_t> last_backup_ms(const Json& settings);
@@ -28,6 +24,9 @@ bool is_plans_document(std::string_view bytes);
 // The number of plans in a plan file: the length of its "plans" array; 0 for everything
 // else (a missing or unreadable file, text that is not JSON, a bare array).
 std::size_t backup_plan_count(const std::filesystem::path& path);
+
+// Removes a file or a folder with everything in it, as far as it can; errors are ignored.
+void remove_quietly(const std::filesystem::path& path);
 
 // Writes a whole file durably for the restore and its rollback. It goes through the atomic
 // writer, so a crash in the middle leaves the old file whole rather than a truncated one;

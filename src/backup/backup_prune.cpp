@@ -4,6 +4,7 @@
 #include <optional>
 #include <system_error>
 
+#include "backup/backup_files.h"
 #include "base/utf8.h"
 #include "store/data_folder.h"
 
@@ -21,11 +22,6 @@ std::string lossy_utf8(std::string_view bytes) {
 
 bool is_automatic_set(std::string_view name) {
   return name.starts_with("startup-") || name.starts_with("exit-");
-}
-
-void remove_quietly(const fs::path& path) {
-  std::error_code ignored;
-  fs::remove_all(path, ignored);
 }
 
 // Removes the first count - keep names of `names` (the oldest).

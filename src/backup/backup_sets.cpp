@@ -11,6 +11,7 @@
 #include "backup/backup_files.h"
 #include "backup/backup_prune.h"
 #include "base/clock.h"
+#include "base/file_read.h"
 #include "base/local_time.h"
 #include "store/atomic_writer.h"
 #include "store/data_folder.h"
@@ -23,11 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kCannotCreate = "无法创建备份目录";
-
-void remove_quietly(const fs::path& path) {
-  std::error_code ignored;
-  fs::remove_all(path, ignored);
-}
 
 std::string set_name(std::string_view prefix, const std::string& stamp, int suffix) {
   std::string name = prefix.empty() ? stamp : std::string(prefix) + "-" + stamp;

@@ -1,6 +1,8 @@
 // THE table of the events the back end sends to the pages: each event's name and the window
 // it goes to (every loaded page, or the one window with a given label). Every emitter sends
-// through send_event with one of these entries, so names and targets are spelled only here.
+// through send_event with one of these entries, so names and targets are spelled only here;
+// the one exception, the reminder bar's data sent under the store lock, still takes the name
+// and target of its entry.
 // Events with nothing to carry arrive with the payload null; a failure to deliver is ignored.
 // Thread: send_event may be called from any thread; the shell posts it to the main thread.
 #pragma once

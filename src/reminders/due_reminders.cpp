@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "commands/events.h"
 #include "reminders/popup_window.h"
 #include "store/plan_record.h"
 
@@ -124,7 +125,7 @@ void emit_suppressed_count(Shell& shell) {
   // The event is sent without the lock, so a racing caller may record a newer length and have
   // its event overtaken by ours; whoever finds the record moved on after sending sends again.
   for (;;) {
-    shell.emit(kReminderSuppressedEvent, Json{{"count", length}});
+    send_event(shell, event::kReminderSuppressed, Json{{"count", length}});
     const std::size_t latest = reminders.held_back_sent.get();
     if (latest == length) return;
     length = latest;

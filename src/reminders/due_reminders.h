@@ -33,11 +33,9 @@
 
 namespace vaskel {
 
-inline constexpr std::string_view kReminderSuppressedEvent = "reminder-suppressed";
-
 // Finds the plans that fell due since the last call and fires each once: alerts for those
 // less than five minutes late, pop-ups for the first five of this call that are at most two
-// hours late, and the rest held back ("reminder-suppressed" when any was). Takes the store
+// hours late, and the rest held back (event::kReminderSuppressed when any was). Takes the store
 // lock itself; the caller holds no reminder lock and not the store.
 void reschedule_reminders(Shell& shell);
 
@@ -48,7 +46,7 @@ void enqueue_reminder(Shell& shell, PlanCopy copy);
 // on the way are dropped. None when the queue runs empty.
 std::optional<PlanCopy> take_due_suppressed(AppState& state);
 
-// Sends "reminder-suppressed" {"count": n} to all windows when the length of held_back differs
+// Sends event::kReminderSuppressed {"count": n} to all windows when the length of held_back differs
 // from the length last announced. The event goes out with no lock held; when two callers
 // race, the last event sent always carries the last length recorded.
 void emit_suppressed_count(Shell& shell);

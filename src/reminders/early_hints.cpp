@@ -1,30 +1,15 @@
 #include "reminders/early_hints.h"
 
-#include <limits>
 #include <optional>
 #include <unordered_set>
 #include <utility>
 
 #include "reminders/due_rule.h"
+#include "reminders/saturating_ms.h"
 #include "store/plan_record.h"
 
 namespace vaskel {
 namespace {
-
-constexpr std::int64_t kMaxMs = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t kMinMs = std::numeric_limits<std::int64_t>::min();
-
-std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
-  std::int64_t sum = 0;
-  if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? kMaxMs : kMinMs;
-  return sum;
-}
-
-std::int64_t saturating_sub(std::int64_t a, std::int64_t b) {
-  std::int64_t difference = 0;
-  if (__builtin_sub_overflow(a, b, &difference)) return b > 0 ? kMinMs : kMaxMs;
-  return difference;
-}
 
 // The remindAt text and its instant of a plan that may raise hints at `now_ms`: pending,
 // unacknowledged, and its time still ahead (a due plan has its own reminder instead).
@@ -33,12 +18,7 @@ struct HintSource {
   std::int64_t remind_at_ms = 0;
 };
 std::optional<HintSource> hint_source(const Json& plan, std::int64_t now_ms) {
-  if (!plan.is_object()) return std::nullopt;
-  const std::optional<std::string_view> status = text_member(plan, "status");
-  if (!status || *status != "pending") return std::nullopt;
-  const Json* ack = find_key(plan, "ackAt");
-  if (ack != nullptr && !ack->is_null()) return std::nullopt;
-  const std::optional<std::string_view> remind_at = text_member(plan, "remindAt");
+  const std::optional<std::string_view> remind_at = pending_remind_at(plan);
   if (!remind_at) return std::nullopt;
   const std::optional<std::int64_t> at = time_text_ms(*remind_at);
   if (!at || now_ms >= *at) return std::nullopt;
@@ -73,7 +53,7 @@ std::vector<std::int64_t> early_offsets(const Json& plan) {
 
 void purge_early_hints(EarlyHintMap& raised, std::int64_t now_ms) {
   std::erase_if(raised, [now_ms](const auto& entry) {
-    return saturating_add(entry.second, kEarlyHintWindowMs) <= now_ms;
+    return saturating_add_ms(entry.second, kEarlyHintWindowMs) <= now_ms;
   });
 }
 
@@ -87,8 +67,8 @@ std::vector<EarlyHint> collect_early_hints(const std::vector<Json>& plans, std::
     const std::optional<HintSource> source = hint_source(plan, now_ms);
     if (!source) continue;
     for (const std::int64_t offset : early_offsets(plan)) {
-      const std::int64_t fire = saturating_sub(source->remind_at_ms, offset);
-      if (fire > now_ms || now_ms >= saturating_add(fire, kEarlyHintWindowMs)) continue;
+      const std::int64_t fire = saturating_sub_ms(source->remind_at_ms, offset);
+      if (fire > now_ms || now_ms >= saturating_add_ms(fire, kEarlyHintWindowMs)) continue;
       std::string key = early_hint_key(plan_id_of(plan), source->remind_at, offset);
       if (raised.contains(key) || taken.contains(key)) continue;
       Json copy = plan;

@@ -7,6 +7,8 @@
 
 #include "app/app_state.h"
 #include "app/main_window.h"
+#include "commands/events.h"
+#include "reminders/floating_window.h"
 #include "reminders/mini_bar_geometry.h"
 #include "reminders/strip_item.h"
 #include "store/plan_record.h"
@@ -16,6 +18,7 @@ namespace vaskel {
 namespace {
 
 constexpr LogicalSize kMiniBarSize{kMiniBarWidth, kMiniBarHeight};
+static_assert(event::kMiniBarData.target == kMiniBarLabel);
 
 // The drag state is process-wide: a drag is a gesture of the one desktop, not of AppState.
 std::atomic<std::uint64_t> drag_generation_counter{0};
@@ -32,11 +35,7 @@ void remove_dragging(std::string_view label) {
   if (auto found = dragging_labels.find(label); found != dragging_labels.end()) dragging_labels.erase(found);
 }
 
-void fix_mini_bar_size(Shell& shell) {
-  (void)shell.set_min_size(kMiniBarLabel, kMiniBarSize);
-  (void)shell.set_max_size(kMiniBarLabel, kMiniBarSize);
-  (void)shell.set_size(kMiniBarLabel, kMiniBarSize);
-}
+void fix_mini_bar_size(Shell& shell) { fix_window_size(shell, kMiniBarLabel, kMiniBarSize); }
 
 void store_visible(Shell& shell, bool visible) {
   GuardedStore& store = *app_state(shell).store;
@@ -44,8 +43,10 @@ void store_visible(Shell& shell, bool visible) {
   merge_settings(store.store, Json{{"miniBarVisible", visible}});
 }
 
+// The callers hold the store lock, which send_event's contract rules out, so the bar's data
+// goes out by the table's name and target without passing send_event's lock probe.
 void send_mini_bar_data(Shell& shell, const std::vector<Json>& plans) {
-  shell.emit_to(kMiniBarLabel, kMiniBarDataEvent, mini_bar_payload(plans, now_ms()));
+  shell.emit_to(event::kMiniBarData.target, event::kMiniBarData.name, mini_bar_payload(plans, now_ms()));
 }
 
 void schedule_step(Shell& shell, std::shared_ptr<MiniBarDrag> drag, std::int64_t delay_ms) {
@@ -93,23 +94,10 @@ void create_mini_bar_window(Shell& shell) {
     std::lock_guard lock(store.mutex);
     x = mini_bar_x(store.store.settings, screen.x, screen.width);
   }
-  WindowOptions options;
-  options.label = std::string(kMiniBarLabel);
-  options.page = std::string(kMiniBarPage);
-  options.title = std::string(kMiniBarTitle);
-  options.inner_size = kMiniBarSize;
-  options.position = LogicalPoint{x, screen.y};
-  options.min_size = kMiniBarSize;
-  options.max_size = kMiniBarSize;
-  options.resizable = false;
-  options.decorations = false;
-  options.always_on_top = true;
-  options.skip_taskbar = true;
-  options.visible = false;
-  options.focused = false;
-  options.browser_args = webview_browser_args();
-  options.on_page_load = minibar_on_page_load;
-  if (Status built = shell.create_window(std::move(options)); !built) {
+  if (Status built = shell.create_window(floating_window_options(kMiniBarLabel, kMiniBarPage, kMiniBarTitle,
+                                                                 kMiniBarSize, LogicalPoint{x, screen.y},
+                                                                 minibar_on_page_load));
+      !built) {
     std::cerr << "小窗创建失败: " << built.error() << std::endl;
     return;
   }

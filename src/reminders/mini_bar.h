@@ -19,6 +19,7 @@
 
 #include "base/json.h"
 #include "base/result.h"
+#include "commands/events.h"
 #include "shell/shell.h"
 
 namespace vaskel {
@@ -26,7 +27,8 @@ namespace vaskel {
 inline constexpr std::string_view kMiniBarLabel = "minibar";
 inline constexpr std::string_view kMiniBarPage = "mini-bar.html";
 inline constexpr std::string_view kMiniBarTitle = "Vaskel - 提醒小条";
-inline constexpr std::string_view kMiniBarDataEvent = "minibar-data";
+// The name the bar's page hears its data by, for code that picks it out of a log.
+inline constexpr std::string_view kMiniBarDataEvent = event::kMiniBarData.name;
 inline constexpr std::int64_t kDragStepMs = 12;
 // A drag ends after this many steps even when the button is never seen released.
 inline constexpr int kMaxDragSteps = 5000;
@@ -44,7 +46,7 @@ void create_mini_bar_window(Shell& shell);
 // The page-load hook of window `minibar`: sets the size again once loading finished.
 void minibar_on_page_load(Shell& shell, const std::string& label, PageLoad event);
 
-// Sends "minibar-data" with the next pending reminder of `plans` (null when none) to the bar,
+// Sends event::kMiniBarData with the next pending reminder of `plans` (null when none) to the bar,
 // unless the bar is missing or known to be hidden. The caller holds the store lock.
 void push_mini_bar_data(Shell& shell, const std::vector<Json>& plans);
 

@@ -1,6 +1,5 @@
 #include "reminders/popup_window.h"
 
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -8,9 +7,12 @@
 
 #include "app/app_state.h"
 #include "app/main_window.h"
+#include "commands/events.h"
 #include "reminders/due_rule.h"
+#include "reminders/floating_window.h"
 #include "reminders/mini_bar.h"
 #include "reminders/reremind.h"
+#include "reminders/saturating_ms.h"
 #include "reminders/strip_item.h"
 #include "store/plan_record.h"
 
@@ -18,6 +20,8 @@ namespace vaskel {
 namespace {
 
 constexpr LogicalSize kReminderSize{kReminderWidth, kReminderHeight};
+static_assert(event::kShowReminder.target == kReminderLabel && event::kReminderReset.target == kReminderLabel);
+static_assert(event::kMiniBarAlert.target == kMiniBarLabel && event::kMainAlert.to_all_windows());
 
 bool is_early_hint(const Json& copy) {
   const Json* early = find_key(copy, "_earlyHint");
@@ -37,24 +41,13 @@ bool ids_match(const Json& plan, const Json& copy) {
 bool has_live_plan(const Store& store, const Json& copy, bool early, std::int64_t now) {
   for (const Json& plan : store.plans) {
     if (!ids_match(plan, copy)) continue;
-    const std::optional<std::string_view> status = text_member(plan, "status");
-    if (!status || *status != "pending") continue;
-    const Json* ack = find_key(plan, "ackAt");
-    if (ack != nullptr && !ack->is_null()) continue;
-    const std::optional<std::int64_t> at = remind_at_ms(plan);
+    const std::optional<std::string_view> remind_at = pending_remind_at(plan);
+    if (!remind_at) continue;
+    const std::optional<std::int64_t> at = time_text_ms(*remind_at);
     if (!at) continue;
     if (early ? now < *at : now >= *at) return true;
   }
   return false;
-}
-
-std::int64_t deadline_after(std::uint64_t interval_ms) {
-  const std::int64_t now = reminder_now_ms();
-  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-  if (interval_ms >= static_cast<std::uint64_t>(kMax) || now > kMax - static_cast<std::int64_t>(interval_ms)) {
-    return kMax;
-  }
-  return now + static_cast<std::int64_t>(interval_ms);
 }
 
 // The window could not be made: the reminder in flight is dropped and forgotten in `fired`,
@@ -71,6 +64,19 @@ void abandon_current_reminder(AppState& state) {
   if (!copy) return;
   if (const std::optional<std::string_view> id = text_member(*copy, "id")) {
     reminders.fired.with([&](auto& fired) { fired.erase(std::string(*id)); });
+  }
+}
+
+// Ends the pop-up's showing state. A copy still in flight was never seen, so it goes back to
+// the front of the queue rather than being lost; this happens under `showing`, so that no
+// show_next_reminder can slip a new copy in between.
+void stop_showing_and_requeue(ReminderState& reminders) {
+  std::lock_guard showing_lock(reminders.showing.mutex);
+  std::optional<PlanCopy> copy = reminders.current.exchange(std::nullopt);
+  reminders.showing.locked_value() = false;
+  reminders.shown_at.set(std::nullopt);
+  if (copy) {
+    reminders.popup_queue.with([&](std::deque<PlanCopy>& queue) { queue.push_front(std::move(*copy)); });
   }
 }
 
@@ -126,30 +132,14 @@ void create_reminder_window(Shell& shell) {
   // A window made meanwhile delivers through its own page.
   if (shell.has_window(kReminderLabel)) return;
   const Rect screen = primary_monitor_rect(shell);
-  WindowOptions options;
-  options.label = std::string(kReminderLabel);
-  options.page = std::string(kReminderPage);
-  options.title = std::string(kReminderTitle);
-  options.inner_size = kReminderSize;
-  options.position = LogicalPoint{screen.x + screen.width - kReminderWidth - kReminderMargin,
-                                  screen.y + screen.height - kReminderHeight - kReminderMargin};
-  options.min_size = kReminderSize;
-  options.max_size = kReminderSize;
-  options.resizable = false;
-  options.decorations = false;
-  options.always_on_top = true;
-  options.skip_taskbar = true;
-  options.visible = false;
-  options.focused = false;
-  options.browser_args = webview_browser_args();
-  options.on_page_load = reminder_on_page_load;
-  if (!shell.create_window(std::move(options))) {
+  const LogicalPoint corner{screen.x + screen.width - kReminderWidth - kReminderMargin,
+                            screen.y + screen.height - kReminderHeight - kReminderMargin};
+  if (!shell.create_window(floating_window_options(kReminderLabel, kReminderPage, kReminderTitle, kReminderSize,
+                                                   corner, reminder_on_page_load))) {
     abandon_current_reminder(app_state(shell));
     return;
   }
-  (void)shell.set_min_size(kReminderLabel, kReminderSize);
-  (void)shell.set_max_size(kReminderLabel, kReminderSize);
-  (void)shell.set_size(kReminderLabel, kReminderSize);
+  fix_window_size(shell, kReminderLabel, kReminderSize);
 }
 
 void reminder_on_page_load(Shell& shell, const std::string& label, PageLoad event) {
@@ -172,12 +162,12 @@ void deliver_reminder(Shell& shell) {
   std::optional<std::int64_t> deadline;
   if (!early) {
     const std::uint64_t interval = re_remind_interval_ms(*state.store);
-    if (interval > 0) deadline = deadline_after(interval);
+    if (interval > 0) deadline = saturating_add_unsigned_ms(reminder_now_ms(), interval);
   }
   reminders.remind_deadline.set(deadline);
   (void)shell.show(kReminderLabel);
   (void)shell.focus(kReminderLabel);
-  shell.emit_to(kReminderLabel, kShowReminderEvent, std::move(*copy));
+  send_event(shell, event::kShowReminder, std::move(*copy));
 }
 
 Json reminder_ready(Shell& shell, std::string_view calling_window) {
@@ -190,15 +180,7 @@ Json reminder_ready(Shell& shell, std::string_view calling_window) {
 
 void on_reminder_closed(Shell& shell) {
   ReminderState& reminders = app_state(shell).reminders;
-  {
-    std::lock_guard showing_lock(reminders.showing.mutex);
-    reminders.showing.locked_value() = false;
-    reminders.shown_at.set(std::nullopt);
-    // A copy still in flight was never seen; it goes first rather than being overwritten.
-    if (std::optional<PlanCopy> copy = reminders.current.exchange(std::nullopt)) {
-      reminders.popup_queue.with([&](std::deque<PlanCopy>& queue) { queue.push_front(std::move(*copy)); });
-    }
-  }
+  stop_showing_and_requeue(reminders);
   reminders.remind_deadline.set(std::nullopt);
   reminders.remind_count.set(0);
   delayed_show_next_reminder(shell);
@@ -215,7 +197,7 @@ void on_reminder_close_requested(Shell& shell, WindowEvent& event) {
   if (app_state(shell).quitting.load()) return;
   event.prevent_close();
   (void)shell.hide(kReminderLabel);
-  shell.emit_to(kReminderLabel, kReminderResetEvent, nullptr);
+  send_event(shell, event::kReminderReset);
   on_reminder_closed(shell);
 }
 
@@ -230,16 +212,7 @@ void on_reminder_window_destroyed(Shell& shell) {
     reminders.showing.set(false);
     return;
   }
-  {
-    // Under `showing`, so that no show_next_reminder can slip a new copy in between.
-    std::lock_guard showing_lock(reminders.showing.mutex);
-    std::optional<PlanCopy> copy = reminders.current.exchange(std::nullopt);
-    reminders.showing.locked_value() = false;
-    reminders.shown_at.set(std::nullopt);
-    if (copy) {
-      reminders.popup_queue.with([&](std::deque<PlanCopy>& queue) { queue.push_front(std::move(*copy)); });
-    }
-  }
+  stop_showing_and_requeue(reminders);
   // Also after a delivered reminder: the rest of the queue must not stall.
   delayed_show_next_reminder(shell);
 }
@@ -251,8 +224,8 @@ void on_reminder_closed_itself(Shell& shell) {
 
 void emit_plan_alerts(Shell& shell, const Json& plan) {
   const std::int64_t now = now_ms();
-  shell.emit_to(kMiniBarLabel, kMiniBarAlertEvent, mini_bar_alert_payload(plan, now));
-  shell.emit(kMainAlertEvent, main_alert_payload(plan, now));
+  send_event(shell, event::kMiniBarAlert, mini_bar_alert_payload(plan, now));
+  send_event(shell, event::kMainAlert, main_alert_payload(plan, now));
 }
 
 }  // namespace vaskel

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "base/json.h"
+#include "commands/events.h"
 #include "shell/shell.h"
 
 namespace vaskel {
@@ -28,10 +29,8 @@ inline constexpr double kReminderMargin = 24;   // logical pixels from the scree
 // After a pop-up closes (or its window vanished), the next queued reminder opens this late.
 inline constexpr std::int64_t kNextReminderDelayMs = 300;
 
-inline constexpr std::string_view kShowReminderEvent = "show-reminder";
-inline constexpr std::string_view kReminderResetEvent = "reminder-reset";
-inline constexpr std::string_view kMiniBarAlertEvent = "minibar-alert";
-inline constexpr std::string_view kMainAlertEvent = "main-alert";
+// The name the pop-up's page hears its reminder by, for code that picks it out of a log.
+inline constexpr std::string_view kShowReminderEvent = event::kShowReminder.name;
 
 // The clock of remind_deadline and shown_at: wall-clock Unix ms from vaskel::clock().
 std::int64_t reminder_now_ms();
@@ -50,7 +49,7 @@ void create_reminder_window(Shell& shell);
 // delivers.
 void reminder_on_page_load(Shell& shell, const std::string& label, PageLoad event);
 
-// Hands `current` to the page ("show-reminder"), shows and focuses the window, and arms the
+// Hands `current` to the page (event::kShowReminder), shows and focuses the window, and arms the
 // re-remind deadline (never for early hints). Does nothing until both the page load and
 // "reminder_ready" have arrived, and nothing for a second call after the same reminder.
 void deliver_reminder(Shell& shell);
@@ -67,7 +66,7 @@ void on_reminder_closed(Shell& shell);
 void delayed_show_next_reminder(Shell& shell);
 
 // The window-event handling of window `reminder`. A close request (unless quitting) is
-// refused: the window is hidden, "reminder-reset" sent, and on_reminder_closed runs.
+// refused: the window is hidden, event::kReminderReset sent, and on_reminder_closed runs.
 void on_reminder_close_requested(Shell& shell, WindowEvent& event);
 // The window was destroyed: its page flags and deadline are reset; unless quitting, a
 // reminder not yet delivered goes back to the front of the queue, and in either case the next
@@ -76,8 +75,8 @@ void on_reminder_window_destroyed(Shell& shell);
 // "win_close_self" from window `reminder`: hides it and runs on_reminder_closed.
 void on_reminder_closed_itself(Shell& shell);
 
-// "minibar-alert" to window `minibar` and "main-alert" to all windows, for a plan that has
-// just fallen due.
+// event::kMiniBarAlert (to window `minibar`) and then event::kMainAlert (to all windows), for
+// a plan that has just fallen due.
 void emit_plan_alerts(Shell& shell, const Json& plan);
 
 }  // namespace vaskel

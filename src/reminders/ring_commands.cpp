@@ -1,6 +1,5 @@
 #include "reminders/ring_commands.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "base/file_read.h"
 #include "base/utf8.h"
 #include "reminders/ring_files.h"
 #include "reminders/ring_wave.h"
@@ -25,43 +25,6 @@ namespace fs = std::filesystem;
 std::atomic<RingPlayer*> installed_player{nullptr};
 
 std::string system_text(int error) { return std::system_category().message(error); }
-
-// Reads a whole regular file of at most `limit` bytes; none when it cannot be opened or read,
-// is not a regular file, or turns out longer than `limit` while it is read. O_NONBLOCK and
-// the check keep a named pipe from freezing the UI thread.
-std::optional<std::string> read_bounded(const fs::path& path, std::uintmax_t limit, int& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    error = errno;
-    return std::nullopt;
-  }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-    ::close(fd);
-    return std::nullopt;
-  }
-  std::string bytes;
-  char buffer[65536];
-  while (true) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (count == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(count));
-    if (bytes.size() > limit) {
-      error = EFBIG;
-      ::close(fd);
-      return std::nullopt;
-    }
-  }
-  ::close(fd);
-  return bytes;
-}
 
 // A file name as valid UTF-8: invalid bytes become U+FFFD, so the answer always serialises.
 std::string lossy_utf8(std::string_view bytes) {
@@ -97,7 +60,7 @@ std::string ring_bytes(std::string_view name) {
   if (name == "custom") {
     int error = 0;
     // A custom file larger than any import could have made is not read into memory.
-    std::optional<std::string> custom = read_bounded(custom_ring_path(), kCustomRingMaxBytes, error);
+    std::optional<std::string> custom = read_regular_file(custom_ring_path(), error, kCustomRingMaxBytes);
     if (custom && is_pcm16_wav(*custom)) return std::move(*custom);
   }
   return std::string(builtin_ring01());
@@ -131,7 +94,7 @@ Json import_custom_sound(const std::optional<fs::path>& chosen) {
   const char* too_large = "文件超过 5MB，请换一个较短的 WAV";
   if (static_cast<std::uintmax_t>(info.st_size) > kCustomRingMaxBytes) return failure(too_large);
   int error = 0;
-  std::optional<std::string> bytes = read_bounded(*chosen, kCustomRingMaxBytes, error);
+  std::optional<std::string> bytes = read_regular_file(*chosen, error, kCustomRingMaxBytes);
   if (!bytes) {
     // The file grew past the limit between the size check and the read.
     if (error == EFBIG) return failure(too_large);

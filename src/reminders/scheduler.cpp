@@ -8,7 +8,6 @@
 #include <deque>
 #include <exception>
 #include <iostream>
-#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -24,6 +23,7 @@
 #include "reminders/mini_bar.h"
 #include "reminders/popup_window.h"
 #include "reminders/reremind.h"
+#include "reminders/saturating_ms.h"
 #include "store/data_folder.h"
 #include "store/plan_record.h"
 #include "store/settings.h"
@@ -31,22 +31,6 @@
 
 namespace vaskel {
 namespace {
-
-constexpr std::int64_t kMaxMs = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t kMinMs = std::numeric_limits<std::int64_t>::min();
-
-std::int64_t saturating_sub(std::int64_t a, std::int64_t b) {
-  std::int64_t difference = 0;
-  if (__builtin_sub_overflow(a, b, &difference)) return b > 0 ? kMinMs : kMaxMs;
-  return difference;
-}
-
-std::int64_t saturating_add_unsigned(std::int64_t a, std::uint64_t b) {
-  if (b >= static_cast<std::uint64_t>(kMaxMs)) return kMaxMs;
-  std::int64_t sum = 0;
-  if (__builtin_add_overflow(a, static_cast<std::int64_t>(b), &sum)) return kMaxMs;
-  return sum;
-}
 
 bool is_multiple(std::uint64_t pass_number, std::uint64_t every) {
   return pass_number != 0 && pass_number % every == 0;
@@ -130,7 +114,7 @@ void re_remind_step(Shell& shell) {
     (void)shell.focus(kReminderLabel);
   }
   send_event(shell, event::kReRemind, nullptr);
-  reminders.remind_deadline.set(saturating_add_unsigned(reminder_now_ms(), interval));
+  reminders.remind_deadline.set(saturating_add_unsigned_ms(reminder_now_ms(), interval));
 }
 
 void popup_watchdog_step(Shell& shell) {
@@ -145,7 +129,7 @@ void popup_watchdog_step(Shell& shell) {
     const std::optional<std::int64_t> shown_at = reminders.shown_at.get();
     if (!shown_at) return;
     // Exactly five seconds, or a shown_at ahead of a clock that was set back, still waits.
-    if (saturating_sub(reminder_now_ms(), *shown_at) <= kPopupWatchdogMs) return;
+    if (saturating_sub_ms(reminder_now_ms(), *shown_at) <= kPopupWatchdogMs) return;
     // Checked and taken in one hold of `current`, so a delivery racing with this step either
     // wins (nothing to give up) or finds nothing to deliver.
     given_up = reminders.current.with([](std::optional<PlanCopy>& current) {
@@ -179,7 +163,7 @@ std::optional<DailyBackupPlan> prepare_daily_backup(GuardedStore& store, std::os
     diagnostics << "[backup] lastBackupAt 在未来(" << last << " > " << plan.now_ms << ")，按从未备份处理\n";
     last = 0;
   }
-  if (saturating_sub(plan.now_ms, last) < kDailyBackupMinAgeMs) return std::nullopt;
+  if (saturating_sub_ms(plan.now_ms, last) < kDailyBackupMinAgeMs) return std::nullopt;
   Result<BackupContents> contents = collect_backup_contents(store.store);
   if (!contents) {
     diagnostics << "[backup] 跳过本次每日备份：" << contents.error() << "\n";

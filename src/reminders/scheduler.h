@@ -1,9 +1,9 @@
 // The scheduler: the clock of the reminder subsystem. The thread "scheduler" makes one pass
 // and then pauses one second, for the life of the process. A pass fires due reminders, raises
-// early hints, announces changes of the save error ("save-failed"), releases one held-back
-// reminder every 15th pass, refreshes the reminder bar every 5th, checks the daily backup
-// every 1,800th, repeats an unanswered reminder ("re-remind") and gives up a pop-up whose page
-// never became ready.
+// early hints, announces changes of the save error (event::kSaveFailed), releases one
+// held-back reminder every 15th pass, refreshes the reminder bar every 5th, checks the daily
+// backup every 1,800th, repeats an unanswered reminder (event::kReRemind) and gives up a
+// pop-up whose page never became ready.
 //
 // Every deadline is a comparison of absolute wall-clock milliseconds (vaskel::clock()) made on
 // a pass, so nothing depends on a timer that stops while the machine sleeps. Tests drive
@@ -52,7 +52,7 @@ void run_scheduler_pass(Shell& shell, std::uint64_t pass_number, std::ostream& d
 // The steps of a pass, each usable alone; none holds a lock when called.
 // Early hints at the clock's now: purges old keys, raises the due hints (at most five).
 void raise_early_hints(Shell& shell);
-// Sends "save-failed" when the store's last save error differs from the one last announced.
+// Sends event::kSaveFailed when the store's last save error differs from the one last announced.
 void announce_save_error(Shell& shell);
 // Releases one held-back reminder when nothing shows or waits, then announces the count.
 void release_held_back_reminder(Shell& shell);

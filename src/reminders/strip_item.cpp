@@ -1,11 +1,11 @@
 #include "reminders/strip_item.h"
 
-#include <limits>
 #include <optional>
 #include <string>
 
 #include "base/local_time.h"
 #include "reminders/due_rule.h"
+#include "reminders/saturating_ms.h"
 #include "store/plan_record.h"
 
 namespace vaskel {
@@ -15,11 +15,6 @@ namespace {
 Json member_or(const Json& plan, std::string_view key, Json fallback) {
   const Json* value = find_key(plan, key);
   return value != nullptr ? *value : std::move(fallback);
-}
-
-std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
-  if (b > 0 && a > std::numeric_limits<std::int64_t>::max() - b) return std::numeric_limits<std::int64_t>::max();
-  return a + b;
 }
 
 std::string remind_time_text(const Json& plan) { return short_local_time(remind_at_ms(plan).value_or(0)); }
@@ -72,7 +67,7 @@ Json mini_bar_alert_payload(const Json& plan, std::int64_t now_ms) {
       {"title", member_or(plan, "title", nullptr)},
       {"importance", member_or(plan, "importance", 3)},
       {"id", member_or(plan, "id", nullptr)},
-      {"until", saturating_add(now_ms, kAlertDurationMs)},
+      {"until", saturating_add_ms(now_ms, kAlertDurationMs)},
       {"flash", true},
       {"tags", member_or(plan, "tags", Json::array())},
   };
@@ -82,7 +77,7 @@ Json main_alert_payload(const Json& plan, std::int64_t now_ms) {
   return Json{
       {"title", member_or(plan, "title", nullptr)},
       {"id", member_or(plan, "id", nullptr)},
-      {"until", saturating_add(now_ms, kAlertDurationMs)},
+      {"until", saturating_add_ms(now_ms, kAlertDurationMs)},
   };
 }
 

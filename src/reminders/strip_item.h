@@ -1,5 +1,5 @@
 // What the reminder bar and the alerts show of a plan: the bar's next pending reminder and
-// the payloads of "minibar-data", "minibar-alert" and "main-alert". Pure functions; callers
+// the payloads of event::kMiniBarData, kMiniBarAlert and kMainAlert. Pure functions; callers
 // hold the store lock or own the plans. Thread: any.
 #pragma once
 
@@ -22,15 +22,15 @@ std::string short_local_time(std::int64_t ms);
 // come after every readable one. Null when no plan is pending.
 const Json* next_bar_plan(const std::vector<Json>& plans);
 
-// The "minibar-data" item of a plan: {time, title, overdue, importance, id, tags}. An
+// The event::kMiniBarData item of a plan: {time, title, overdue, importance, id, tags}. An
 // unreadable remindAt counts as the epoch, so it is overdue.
 Json strip_item(const Json& plan, std::int64_t now_ms);
 
-// The payload of "minibar-data" for a plan list: the strip item of next_bar_plan, or null.
+// The payload of event::kMiniBarData for a plan list: the strip item of next_bar_plan, or null.
 Json mini_bar_payload(const std::vector<Json>& plans, std::int64_t now_ms);
 
-// "minibar-alert": {time, title, importance, id, until, flash: true, tags}, and "main-alert":
-// {title, id, until}; until = now + 24 hours (saturating).
+// event::kMiniBarAlert: {time, title, importance, id, until, flash: true, tags}, and
+// event::kMainAlert: {title, id, until}; until = now + 24 hours (saturating).
 Json mini_bar_alert_payload(const Json& plan, std::int64_t now_ms);
 Json main_alert_payload(const Json& plan, std::int64_t now_ms);
 

@@ -1,7 +1,5 @@
 #include "backup/backup_files.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -80,20 +78,6 @@ TEST(WriteFileSynced, WritesAndReplacesWholeFiles) {
   const Status failed = write_file_synced(folder / "missing" / "plans.json", "x");
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().rfind("创建临时文件失败: ", 0), 0u) << failed.error();
-}
-
-TEST(ReadRegularFile, RefusesFoldersAndMissingFiles) {
-  TempDir folder;
-  write_file(folder / "a", std::string("x\0y", 3));
-  int error = 0;
-  EXPECT_EQ(read_regular_file(folder / "a", error), std::string("x\0y", 3));
-  EXPECT_EQ(read_regular_file(folder.path(), error), std::nullopt);
-  EXPECT_EQ(error, EISDIR);
-  EXPECT_EQ(read_regular_file(folder / "b", error), std::nullopt);
-  EXPECT_EQ(error, ENOENT);
-  ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
-  EXPECT_EQ(read_regular_file(folder / "pipe", error), std::nullopt);  // returns, never blocks
-  EXPECT_EQ(error, EINVAL);
 }
 
 }  // namespace

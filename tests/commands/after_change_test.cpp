@@ -281,7 +281,10 @@ TEST_F(AfterChange, NoLockIsHeldWhileTheEventGoesOut) {
   call("complete_plan", {{"id", "b"}});
   call("delete_plan", {{"id", "a"}});
   call("ack_plan", {{"id", "none"}});
-  EXPECT_EQ(probe.events().size(), 6u);
+  // Each command's "data-changed", after the due plan's alerts and the held-back count.
+  EXPECT_THAT(probe.events(),
+              ElementsAre("minibar-alert", "main-alert", "data-changed", "reminder-suppressed", "data-changed",
+                          "data-changed", "data-changed", "data-changed", "data-changed"));
   EXPECT_THAT(probe.held(), IsEmpty());
 }
 
