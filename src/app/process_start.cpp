@@ -1,0 +1,96 @@
+#include "app/process_start.h"
+
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "app/quit.h"
+#include "app/quit_signals.h"
+#include "app/single_instance.h"
+#include "app/startup_log.h"
+#include "app/window_events.h"
+#include "commands/info_commands.h"
+#include "commands/plan_commands.h"
+#include "commands/settings_commands.h"
+#include "commands/tag_commands.h"
+#include "commands/window_commands.h"
+#include "reminders/reminder_commands.h"
+#include "reminders/ring_registration.h"
+#include "reminders/scheduler.h"
+
+namespace vaskel {
+namespace {
+
+void start_listener(Socket listener) {
+  try {
+    std::thread(single_instance_listener, std::move(listener), default_listener_hooks()).detach();
+  } catch (const std::system_error&) {
+    // No thread: this process answers no later start, as when the port was taken.
+  }
+}
+
+void quit_on_signals(const ShellPtr& shell) {
+  std::weak_ptr<Shell> weak = shell;
+  (void)install_quit_signals([weak](int) {
+    if (ShellPtr shell = weak.lock()) {
+      shell->run_on_main_thread([weak] {
+        if (ShellPtr shell = weak.lock()) quit_from_tray(*shell);
+      });
+    }
+  });
+}
+
+}  // namespace
+
+SchedulerStarter program_scheduler() {
+  return [](Shell& shell) { start_scheduler(shell); };
+}
+
+void register_program_commands(CommandRegistry& registry) {
+  // Each module refuses names it registered before; a repeated call is harmless.
+  (void)register_plan_commands(registry);
+  (void)register_tag_commands(registry);
+  (void)register_settings_commands(registry);
+  (void)register_info_commands(registry);
+  (void)register_window_commands(registry);
+  (void)register_reminder_commands(registry);
+  (void)register_ring_commands(registry);
+}
+
+int run_program(ProgramStart start) {
+  std::ostream& diagnostics = start.diagnostics ? *start.diagnostics : std::cerr;
+
+  const std::uint16_t port = single_instance_port();
+  if (Result<Socket> listener = bind_single_instance_listener(port)) {
+    start_listener(std::move(*listener));
+  } else if (ask_running_instance(port)) {
+    return 0;
+  }
+
+  static std::once_flag registered;
+  std::call_once(registered, [] { register_program_commands(command_registry()); });
+
+  ShellConfig config;
+  config.identity.icon_png = std::move(start.icon_png);
+  config.pages = std::move(start.pages);
+  config.command_handler = dispatch_command;
+  config.setup = make_setup_callback({start.start_scheduler, start.diagnostics});
+  config.on_window_event = on_window_event;
+  config.launch_at_login = {};
+
+  Result<ShellPtr> shell = start.build_shell(std::move(config));
+  if (!shell) {
+    std::string message = startup_failure_message(start.shell_name, shell.error());
+    diagnostics << message << std::flush;
+    (void)write_startup_error_log(message);
+    return 1;
+  }
+  if (start.quit_on_signals) quit_on_signals(*shell);
+  return (*shell)->run(on_run_event);
+}
+
+void run_main(ProgramStart start) { end_process(run_program(std::move(start))); }
+
+}  // namespace vaskel

@@ -1,0 +1,207 @@
+#include "app/single_instance.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "app/app_state.h"
+#include "app/main_window.h"
+#include "base/utf8.h"
+
+namespace vaskel {
+namespace {
+
+// A failed accept waits this long before the next one.
+constexpr std::int64_t kAcceptRetryMs = 100;
+
+std::string system_error_text(const char* step) {
+  return std::string(step) + ": " + std::strerror(errno);
+}
+
+sockaddr_in loopback_address(std::uint16_t port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return address;
+}
+
+void set_receive_timeout(int descriptor, std::int64_t ms) {
+  timeval timeout{};
+  timeout.tv_sec = static_cast<time_t>(ms / 1000);
+  timeout.tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
+  (void)setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+}
+
+bool send_all(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t sent = ::send(descriptor, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(sent));
+  }
+  return true;
+}
+
+// One read of at most the handshake buffer; none on an error or a time-out.
+std::optional<std::string> read_once(int descriptor) {
+  char buffer[kHandshakeBufferBytes];
+  for (;;) {
+    ssize_t got = ::recv(descriptor, buffer, sizeof buffer, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    return std::string(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+bool connect_with_timeout(int descriptor, std::uint16_t port, std::int64_t timeout_ms) {
+  sockaddr_in address = loopback_address(port);
+  int flags = fcntl(descriptor, F_GETFL);
+  if (flags < 0 || fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) < 0) return false;
+  int result = ::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  if (result < 0 && errno != EINPROGRESS) return false;
+  if (result < 0) {
+    pollfd watched{descriptor, POLLOUT, 0};
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      deadline - std::chrono::steady_clock::now())
+                      .count();
+      if (left < 0) left = 0;
+      int ready = ::poll(&watched, 1, static_cast<int>(left));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) return false;
+      break;
+    }
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &length) < 0 || error != 0) {
+      return false;
+    }
+  }
+  return fcntl(descriptor, F_SETFL, flags) == 0;
+}
+
+}  // namespace
+
+std::uint16_t parse_single_instance_port(std::optional<std::string_view> value) {
+  if (!value || !is_valid_utf8(*value)) return kDefaultSingleInstancePort;
+  std::string_view text = trim(*value);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return kDefaultSingleInstancePort;
+  std::uint32_t port = 0;
+  for (char digit : text) {
+    if (digit < '0' || digit > '9') return kDefaultSingleInstancePort;
+    port = port * 10 + static_cast<std::uint32_t>(digit - '0');
+    if (port > 65535) return kDefaultSingleInstancePort;
+  }
+  if (port == 0) return kDefaultSingleInstancePort;
+  return static_cast<std::uint16_t>(port);
+}
+
+std::uint16_t single_instance_port() {
+  const char* value = std::getenv(std::string(kSingleInstancePortVariable).c_str());
+  if (value == nullptr) return parse_single_instance_port(std::nullopt);
+  return parse_single_instance_port(std::string_view(value));
+}
+
+Socket& Socket::operator=(Socket&& other) noexcept {
+  if (this != &other) {
+    if (descriptor_ >= 0) ::close(descriptor_);
+    descriptor_ = other.release();
+  }
+  return *this;
+}
+
+Socket::~Socket() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+int Socket::release() {
+  int descriptor = descriptor_;
+  descriptor_ = -1;
+  return descriptor;
+}
+
+Result<Socket> bind_single_instance_listener(std::uint16_t port) {
+  Socket listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!listener.valid()) return make_error(system_error_text("socket"));
+  int on = 1;
+  if (setsockopt(listener.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) < 0) {
+    return make_error(system_error_text("setsockopt"));
+  }
+  sockaddr_in address = loopback_address(port);
+  if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0) {
+    return make_error(system_error_text("bind"));
+  }
+  if (::listen(listener.get(), kListenBacklog) < 0) return make_error(system_error_text("listen"));
+  return listener;
+}
+
+std::uint16_t local_port(const Socket& socket) {
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+  if (getsockname(socket.get(), reinterpret_cast<sockaddr*>(&address), &length) < 0) return 0;
+  return ntohs(address.sin_port);
+}
+
+bool ask_running_instance(std::uint16_t port, HandshakeTimeouts timeouts) {
+  Socket connection(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!connection.valid()) return false;
+  if (!connect_with_timeout(connection.get(), port, timeouts.connect_ms)) return false;
+  if (!send_all(connection.get(), kInstanceRequestText)) return false;
+  set_receive_timeout(connection.get(), timeouts.read_ms);
+  std::optional<std::string> reply = read_once(connection.get());
+  return reply && *reply == kInstanceAnswerText;
+}
+
+ListenerHooks default_listener_hooks() {
+  ListenerHooks hooks;
+  hooks.application_handle = [] { return application_handle_slot().get(); };
+  hooks.activate = [](Shell& shell) { activate_main_window(shell); };
+  hooks.sleep_ms = [](std::int64_t ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  };
+  return hooks;
+}
+
+void serve_single_instance_connection(Socket connection, const ListenerHooks& hooks) {
+  set_receive_timeout(connection.get(), hooks.read_timeout_ms);
+  std::optional<std::string> request = read_once(connection.get());
+  if (!request || *request != kInstanceRequestText) return;
+  // The answer goes first, so the second start exits at once whatever happens next.
+  (void)send_all(connection.get(), kInstanceAnswerText);
+  for (int attempt = 0; attempt < kActivationTries; ++attempt) {
+    if (ShellPtr shell = hooks.application_handle ? hooks.application_handle() : nullptr) {
+      if (hooks.activate) hooks.activate(*shell);
+      return;
+    }
+    if (hooks.sleep_ms) hooks.sleep_ms(kActivationStepMs);
+  }
+}
+
+void single_instance_listener(Socket listener, ListenerHooks hooks) {
+  for (;;) {
+    int accepted = ::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC);
+    if (accepted >= 0) {
+      serve_single_instance_connection(Socket(accepted), hooks);
+      continue;
+    }
+    if (errno == EBADF || errno == EINVAL || errno == ENOTSOCK) return;
+    if (errno == EINTR || errno == ECONNABORTED) continue;
+    if (hooks.sleep_ms) hooks.sleep_ms(kAcceptRetryMs);
+  }
+}
+
+}  // namespace vaskel

@@ -1,0 +1,87 @@
+#include "commands/settings_commands.h"
+
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include "app/app_state.h"
+#include "app/settings_effects.h"
+#include "backup/backup_sets.h"
+#include "commands/after_change.h"
+#include "store/settings.h"
+#include "store/store.h"
+
+namespace vaskel {
+
+namespace {
+
+struct StateArgs {
+  std::shared_ptr<AppState> state;
+};
+
+struct PatchArgs {
+  std::shared_ptr<AppState> state;
+  Json patch;
+};
+
+Json snapshot(AppState& state) {
+  std::lock_guard lock(state.store->mutex);
+  return settings_snapshot(state.store->store);
+}
+
+}  // namespace
+
+Status register_settings_commands(CommandRegistry& registry) {
+  VASKEL_TRY(registry.add<StateArgs>(
+      "get_settings",
+      [](const CommandContext& context, const CommandArguments&) -> Result<StateArgs> {
+        auto state = context.app_state();
+        if (!state) return std::move(state).take_error();
+        return StateArgs{std::move(*state)};
+      },
+      [](const CommandContext&, StateArgs args) -> CommandRegistry::Answer {
+        return snapshot(*args.state);
+      }));
+
+  VASKEL_TRY(registry.add<PatchArgs>(
+      "update_settings",
+      [](const CommandContext& context, const CommandArguments& arguments) -> Result<PatchArgs> {
+        auto state = context.app_state();
+        if (!state) return std::move(state).take_error();
+        auto patch = arguments.any("patch");
+        if (!patch) return std::move(patch).take_error();
+        return PatchArgs{std::move(*state), std::move(*patch)};
+      },
+      [](const CommandContext& context, PatchArgs args) -> CommandRegistry::Answer {
+        Json merged;
+        {
+          std::lock_guard lock(args.state->store->mutex);
+          merged = merge_settings(args.state->store->store, args.patch);
+        }
+        apply_settings_change(context.shell(), *args.state, merged, args.patch);
+        // Read again: launch at login and the reminder bar store their own outcome.
+        Json answer = snapshot(*args.state);
+        notify_data_changed(context.shell());
+        return answer;
+      }));
+
+  VASKEL_TRY(registry.add<StateArgs>(
+      "backup_now",
+      [](const CommandContext& context, const CommandArguments&) -> Result<StateArgs> {
+        auto state = context.app_state();
+        if (!state) return std::move(state).take_error();
+        return StateArgs{std::move(*state)};
+      },
+      [](const CommandContext& context, StateArgs args) -> CommandRegistry::Answer {
+        Json result;
+        {
+          std::lock_guard lock(args.state->store->mutex);
+          result = make_backup(args.state->store->store, BackupPrune::kYes, BackupRecordTime::kYes);
+        }
+        notify_data_changed(context.shell());
+        return result;
+      }));
+  return {};
+}
+
+}  // namespace vaskel

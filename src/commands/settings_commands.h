@@ -1,0 +1,18 @@
+// The settings commands of the pages: "get_settings" answers a copy of the settings object;
+// "update_settings" merges a patch (settings.json is written at once, under the store lock),
+// applies its side effects without the lock, runs the after-change step and answers the
+// settings as they stand after the side effects, so that a launch-at-login failure they
+// recorded is in the answer. "backup_now", the settings dialog's manual backup, makes an
+// unprefixed backup set with the store lock held for the whole backup (so nothing changes in
+// between), prunes old sets, records lastBackupAt and ends with the after-change step.
+// Thread: dispatched on the UI thread.
+#pragma once
+
+#include "base/result.h"
+#include "commands/dispatcher.h"
+
+namespace vaskel {
+
+Status register_settings_commands(CommandRegistry& registry);
+
+}  // namespace vaskel

@@ -1,0 +1,150 @@
+#include "commands/window_commands.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/main_window.h"
+#include "app/window_events.h"
+#include "reminders/mini_bar.h"
+#include "reminders/popup_window.h"
+#include "reminders/strip_item.h"
+
+namespace vaskel {
+
+namespace {
+
+struct WindowArgs {
+  std::string label;
+};
+struct StateArgs {
+  std::shared_ptr<AppState> state;
+};
+struct StateWindowArgs {
+  std::shared_ptr<AppState> state;
+  std::string label;
+};
+
+Result<WindowArgs> extract_window(const CommandContext& context, const CommandArguments&) {
+  auto window = context.calling_window();
+  if (!window) return std::move(window).take_error();
+  return WindowArgs{std::move(*window)};
+}
+
+Result<StateArgs> extract_state(const CommandContext& context, const CommandArguments&) {
+  auto state = context.app_state();
+  if (!state) return std::move(state).take_error();
+  return StateArgs{std::move(*state)};
+}
+
+Result<StateWindowArgs> extract_state_and_window(const CommandContext& context, const CommandArguments&) {
+  auto state = context.app_state();
+  if (!state) return std::move(state).take_error();
+  auto window = context.calling_window();
+  if (!window) return std::move(window).take_error();
+  return StateWindowArgs{std::move(*state), std::move(*window)};
+}
+
+// Sends the reminder bar its data. Only the plan the bar shows is copied under the store
+// lock, so the event goes out after the lock is released.
+void refresh_mini_bar(Shell& shell, AppState& state) {
+  std::vector<Json> shown;
+  {
+    std::lock_guard lock(state.store->mutex);
+    if (const Json* plan = next_bar_plan(state.store->store.plans)) shown.push_back(*plan);
+  }
+  push_mini_bar_data(shell, shown);
+}
+
+void hide_plan_editor(Shell& shell) {
+  if (shell.has_window(kPlanEditorLabel)) (void)shell.hide(kPlanEditorLabel);
+}
+
+const Json kNull = nullptr;
+
+}  // namespace
+
+Status register_window_commands(CommandRegistry& registry) {
+  VASKEL_TRY(registry.add<WindowArgs>(
+      "win_show_self", extract_window,
+      [](const CommandContext& context, WindowArgs args) -> CommandRegistry::Answer {
+        (void)context.shell().show(args.label);
+        (void)context.shell().focus(args.label);
+        return kNull;
+      }));
+
+  VASKEL_TRY(registry.add<WindowArgs>(
+      "win_start_drag_self", extract_window,
+      [](const CommandContext& context, WindowArgs args) -> CommandRegistry::Answer {
+        (void)context.shell().start_system_move(args.label);
+        return kNull;
+      }));
+
+  VASKEL_TRY(registry.add<StateArgs>(
+      "win_ready", extract_state,
+      [](const CommandContext& context, StateArgs args) -> CommandRegistry::Answer {
+        refresh_mini_bar(context.shell(), *args.state);
+        return kNull;
+      }));
+
+  VASKEL_TRY(registry.add_plain("win_minimize", [](const CommandContext& context) -> CommandRegistry::Answer {
+    Shell& shell = context.shell();
+    hide_plan_editor(shell);
+    if (shell.has_window(kMainLabel)) (void)shell.minimize(kMainLabel);
+    return kNull;
+  }));
+
+  VASKEL_TRY(registry.add_plain("win_toggle_maximize", [](const CommandContext& context) -> CommandRegistry::Answer {
+    Shell& shell = context.shell();
+    if (!shell.has_window(kMainLabel)) return kNull;
+    // A state that cannot be read counts as not maximised.
+    if (shell.is_maximized(kMainLabel).value_or(false)) (void)shell.unmaximize(kMainLabel);
+    else (void)shell.maximize(kMainLabel);
+    return kNull;
+  }));
+
+  // The close goes through the window-event callback, which applies closeAction.
+  VASKEL_TRY(registry.add<StateArgs>(
+      "win_close", extract_state,
+      [](const CommandContext& context, StateArgs) -> CommandRegistry::Answer {
+        Shell& shell = context.shell();
+        if (shell.has_window(kMainLabel)) (void)shell.request_close(kMainLabel);
+        return kNull;
+      }));
+
+  VASKEL_TRY(registry.add<StateArgs>(
+      "win_hide_to_bar", extract_state,
+      [](const CommandContext& context, StateArgs args) -> CommandRegistry::Answer {
+        Shell& shell = context.shell();
+        refresh_mini_bar(shell, *args.state);
+        hide_plan_editor(shell);
+        if (shell.has_window(kMainLabel)) {
+          (void)shell.hide(kMainLabel);
+          ensure_main_min_size(shell, false);
+        }
+        show_mini_bar(shell);
+        return kNull;
+      }));
+
+  VASKEL_TRY(registry.add<StateArgs>(
+      "win_restore_main", extract_state,
+      [](const CommandContext& context, StateArgs) -> CommandRegistry::Answer {
+        activate_main_window(context.shell());
+        return kNull;
+      }));
+
+  VASKEL_TRY(registry.add<StateWindowArgs>(
+      "win_close_self", extract_state_and_window,
+      [](const CommandContext& context, StateWindowArgs args) -> CommandRegistry::Answer {
+        Shell& shell = context.shell();
+        (void)shell.hide(args.label);
+        if (args.label == kReminderLabel) on_reminder_closed(shell);
+        return kNull;
+      }));
+  return {};
+}
+
+}  // namespace vaskel
