@@ -1,0 +1,149 @@
+// The page-test fixture: starts the browser shell (the real back end on a loopback server)
+// with a fresh data folder, opens every window the back end creates in Chromium with that
+// window's init script, and reads what the shell reports.
+import { spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { createInterface } from 'node:readline';
+
+import { chromium } from 'playwright-core';
+
+import { repoRoot } from '../unit/page_sandbox.mjs';
+
+const WAIT_MS = 10000;
+
+export function browserShellPath() {
+  const build = process.env.VASKEL_BUILD || 'build/release';
+  return resolve(repoRoot, build, 'vaskel_browser_shell');
+}
+
+export function browserShellBuilt() {
+  return existsSync(browserShellPath());
+}
+
+export async function launchChromium() {
+  const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking',
+                '--disable-component-update', '--disable-sync'];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  return chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args });
+}
+
+export class ShellSession {
+  // `clock`: install Playwright's clock in every page before its scripts run.
+  static async start(browser, { clock = false, env = {} } = {}) {
+    const session = new ShellSession(browser, clock);
+    await session.#spawn(env);
+    return session;
+  }
+
+  constructor(browser, clock) {
+    this.browser = browser;
+    this.useClock = clock;
+    this.dataHome = mkdtempSync(join(tmpdir(), 'vaskel-pages-'));
+    this.lines = [];        // every announcement, in order
+    this.waiters = [];      // { predicate, resolve }
+    this.pages = new Map(); // label -> Promise<Page>
+    this.consoleLines = []; // { label, type, text }
+    this.stderr = '';
+  }
+
+  async #spawn(env) {
+    this.context = await this.browser.newContext();
+    if (this.useClock) await this.context.clock.install();
+    this.process = spawn(browserShellPath(), [], {
+      env: { ...process.env, XDG_DATA_HOME: this.dataHome, ...env },
+      stdio: ['pipe', 'pipe', 'pipe'],
+    });
+    this.exited = new Promise((resolve) => this.process.on('exit', (code) => resolve(code)));
+    this.process.stderr.on('data', (chunk) => { this.stderr += chunk; });
+    createInterface({ input: this.process.stdout }).on('line', (text) => this.#line(text));
+    const ready = await this.waitFor((line) => line.type === 'ready');
+    this.origin = ready.origin;
+  }
+
+  #line(text) {
+    let line;
+    try { line = JSON.parse(text); } catch { return; }
+    this.lines.push(line);
+    if (line.type === 'window') this.pages.set(line.label, this.#open(line));
+    if (line.type === 'eval') {
+      this.page(line.label).then((page) => page.evaluate(line.script)).catch(() => {});
+    }
+    if (line.type === 'closed' && this.pages.has(line.label)) {
+      const page = this.pages.get(line.label);
+      this.pages.delete(line.label);
+      page.then((p) => p.close()).catch(() => {});
+    }
+    this.waiters = this.waiters.filter((waiter) => {
+      if (!waiter.predicate(line)) return true;
+      waiter.resolve(line);
+      return false;
+    });
+  }
+
+  async #open(line) {
+    const page = await this.context.newPage();
+    page.on('console', (message) => {
+      this.consoleLines.push({ label: line.label, type: message.type(), text: message.text() });
+    });
+    await page.addInitScript({ content: line.init });
+    await page.goto(line.url);
+    return page;
+  }
+
+  // The first announcement, past or future, that matches.
+  waitFor(predicate, what = 'announcement') {
+    const seen = this.lines.find(predicate);
+    if (seen) return Promise.resolve(seen);
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error(`no ${what} within ${WAIT_MS} ms; ` +
+                                                       `stderr: ${this.stderr.slice(-500)}`)),
+                               WAIT_MS);
+      this.waiters.push({ predicate, resolve: (value) => { clearTimeout(timer); resolve(value); } });
+    });
+  }
+
+  // The page of a window; waits for the back end to create it.
+  async page(label) {
+    await this.waitFor((line) => line.type === 'window' && line.label === label, `window ${label}`);
+    return this.pages.get(label);
+  }
+
+  // A test page in a window of its own, loaded and ready (window.api set up).
+  async openTestWindow(label, path = 'bridge-test.html') {
+    this.send({ op: 'create_window', label, page: path });
+    const page = await this.page(label);
+    await this.waitFor((line) => line.type === 'loaded' && line.label === label, `${label} loaded`);
+    return page;
+  }
+
+  send(control) {
+    this.process.stdin.write(`${JSON.stringify(control)}\n`);
+  }
+
+  // The program's data folder inside this session's XDG_DATA_HOME.
+  get dataDir() {
+    return join(this.dataHome, 'Vaskel', 'data');
+  }
+
+  // Quits as the tray's "退出" does and waits for the process; the data folder stays.
+  async quit() {
+    if (this.process.exitCode === null && this.process.signalCode === null) {
+      this.send({ op: 'exit' });
+      this.process.stdin.end();
+    }
+    const code = await this.exited;
+    await this.context.close().catch(() => {});
+    return code;
+  }
+
+  async stop() {
+    const code = await this.quit();
+    rmSync(this.dataHome, { recursive: true, force: true });
+    // A sanitizer build of the shell reports on standard error; that fails the test.
+    const report = this.stderr.match(/(WARNING: ThreadSanitizer|ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:)[^]*/);
+    if (report) throw new Error(`the browser shell reported:\n${report[0].slice(0, 4000)}`);
+    return code;
+  }
+}
