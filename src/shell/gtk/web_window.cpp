@@ -161,6 +161,8 @@ WebWindow::WebWindow(WebKitWebContext* context, const WebWindowOptions& options,
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
+  g_signal_connect(window_, "map-event", G_CALLBACK(on_map_change), this);
+  g_signal_connect(window_, "unmap-event", G_CALLBACK(on_map_change), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_change), this);
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_change), this);
@@ -479,13 +481,24 @@ void WebWindow::on_destroy(GtkWidget* widget, gpointer data) {
 gboolean WebWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
   self->notify_state();
-  WebWindowState state = self->state();
-  if (state.outer_x != self->last_x_ || state.outer_y != self->last_y_) {
-    self->last_x_ = state.outer_x;
-    self->last_y_ = state.outer_y;
-    self->observer_.on_moved(*self, state.outer_x, state.outer_y);
-  }
+  self->report_move_if_changed();
   return FALSE;
+}
+
+gboolean WebWindow::on_map_change(GtkWidget*, GdkEvent* event, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  self->on_screen_ = event->type == GDK_MAP;
+  self->report_move_if_changed();
+  return FALSE;
+}
+
+void WebWindow::report_move_if_changed() {
+  if (!on_screen_) return;
+  WebWindowState current = state();
+  if (current.outer_x == last_x_ && current.outer_y == last_y_) return;
+  last_x_ = current.outer_x;
+  last_y_ = current.outer_y;
+  observer_.on_moved(*this, current.outer_x, current.outer_y);
 }
 
 gboolean WebWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {

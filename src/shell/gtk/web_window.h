@@ -139,6 +139,9 @@ class WebWindow {
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self);
+  static gboolean on_map_change(GtkWidget*, GdkEvent* event, gpointer self);
+  // Reports a move when the window is on screen and its outer position changed.
+  void report_move_if_changed();
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
   static gboolean on_focus_change(GtkWidget*, GdkEvent*, gpointer self);
 
@@ -160,6 +163,9 @@ class WebWindow {
   bool maximized_ = false;
   bool destroying_ = false;
   std::int64_t last_x_ = INT64_MIN, last_y_ = INT64_MIN;
+  // Between map and unmap events: before the window manager has framed and placed a new
+  // window its frame reads as 0,0, which must not count as a move to the top edge.
+  bool on_screen_ = false;
   // The last primary press in the page, for a system move.
   struct Press {
     guint button = 0;
