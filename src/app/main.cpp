@@ -1,8 +1,5 @@
 // The process entry of the desktop program: the GTK shell with the embedded page set, started
-// through the program's own start (single instance, setup, tray, quitting). Only built into
-// the `vaskel` executable (vaskel_app globs this file too, without VASKEL_EXECUTABLE_MAIN, and
-// gets an empty object).
-#ifdef VASKEL_EXECUTABLE_MAIN
+// through the program's own start (single instance, setup, tray, quitting).
 
 #include <string>
 #include <utility>
@@ -23,5 +20,3 @@ int main() {
   // Ends the process: the loop's exit code, 0 after a hand-over, 1 without a shell.
   run_main(std::move(start));
 }
-
-#endif
