@@ -325,7 +325,7 @@ void Shell::do_emit(const std::optional<std::string>& target, const std::string&
     std::lock_guard lock(mutex_);
     for (const auto& [label, entry] : windows_) {
       if (target && *target != label) continue;
-      if (entry.state.page_loaded) recipients.push_back(label);
+      if (entry.state.page_loaded || entry.state.page_running) recipients.push_back(label);
     }
   }
   if (recipients.empty()) return;
@@ -443,6 +443,7 @@ void Shell::report_page_load(const std::string& label, PageLoad load) {
     auto found = windows_.find(label);
     if (found == windows_.end()) return;
     found->second.state.page_loaded = load == PageLoad::kFinished;
+    found->second.state.page_running = load == PageLoad::kFinished;
     hook = found->second.on_page_load;
   }
   if (!hook) return;
@@ -457,6 +458,11 @@ void Shell::report_command(CommandCall call, std::string_view key, CommandRespon
     return;
   }
   if (!call.arguments.is_object()) call.arguments = Json::object();
+  if (call.window) {
+    std::lock_guard lock(mutex_);
+    auto found = windows_.find(*call.window);
+    if (found != windows_.end()) found->second.state.page_running = true;
+  }
   post_to_main([this, call = std::move(call), reply = std::move(reply)] {
     bool handled = false;
     if (config_.command_handler) {

@@ -215,7 +215,8 @@ class Shell : public std::enable_shared_from_this<Shell> {
   std::optional<Monitor> monitor_of(std::string_view label) const;
 
   // ---- Events: any thread, posted like window operations ---------------------------------
-  // Delivered only to pages that have finished loading; the payload null when nothing.
+  // Delivered only to pages whose scripts run (the load finished, or the page has sent a
+  // command since its load started); the payload null when nothing.
   void emit(std::string_view event, Json payload = nullptr);
   // To the window with that label; reaches nobody when there is none.
   void emit_to(std::string_view label, std::string_view event, Json payload = nullptr);

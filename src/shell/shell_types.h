@@ -57,6 +57,9 @@ struct WindowState {
   double scale_factor = 1.0;
   std::optional<Monitor> monitor;  // the monitor that holds the window
   bool page_loaded = false;        // the current page has finished loading
+  // The current page's scripts run: it finished loading, or it sent a command while still
+  // loading (a page may ask for its first data before its images are in). Events reach it.
+  bool page_running = false;
   std::optional<LogicalSize> min_size;
   std::optional<LogicalSize> max_size;
 };

@@ -44,21 +44,7 @@ check() {
   shift 2
   if "$@"; then pass "$name"; else fail "$name" "$detail"; fi
 }
-# xcheck NAME DETAIL COMMAND...: a check of a known fault that the lead has to decide on;
-# reported, but counted only when it unexpectedly passes.
-expected_failures=0
-xcheck() {
-  local name=$1 detail=$2
-  shift 2
-  if "$@"; then
-    pass "$name (marked as an expected failure: remove the mark)"
-  else
-    expected_failures=$((expected_failures + 1))
-    echo "  XFAIL $name${detail:+: $detail}"
-  fi
-}
 finish() {
-  [ "$expected_failures" -eq 0 ] || echo "popup: $expected_failures expected failures (XFAIL above)"
   echo "popup: $passed passed, $failed failed"
   [ "$failed" -eq 0 ]
   exit $?
@@ -362,9 +348,9 @@ else
     "$(xprop -id "$bar" WM_NORMAL_HINTS | grep location); $(grep -m1 '^moved minibar' "$log")" \
     placed_before_map "$bar" minibar $bar_x 0
   data=$(page_payload minibar minibar-data 1)
-  # The page reports ready while it is still loading, as the real bar page does; the shell
-  # drops events to a page that has not finished loading, so this first data never arrives.
-  xcheck "bar page receives the next pending reminder, overdue, in answer to win_ready" \
+  # The page reports ready while it is still loading, as the real bar page does: its first
+  # data must reach it all the same.
+  check "bar page receives the next pending reminder, overdue, in answer to win_ready" \
     "got '$data'; $(grep -m1 '^command win_ready' "$log")" \
     test "$(payload_field "$data" id) $(payload_field "$data" overdue)" = '"plan-a" true'
   check "settings.json: miniBarVisible true once shown" "got $(setting miniBarVisible)" \

@@ -199,6 +199,26 @@ TEST(HeadlessShell, EventsReachOnlyLoadedPagesOfTheirTarget) {
   EXPECT_THAT(events[3].recipients, IsEmpty());
 }
 
+// A page asks for its first data while still loading (before its images are in): the answer
+// event must reach it, and a new load stops delivery until the new page speaks or finishes.
+TEST(HeadlessShell, EventsReachAPageThatSentACommandWhileLoading) {
+  Harness harness;
+  auto& shell = *harness.shell;
+  ASSERT_TRUE(shell.create_window(window("minibar")).ok());
+  shell.inject_page_load("minibar", PageLoad::kStarted);
+  shell.wait_idle();
+  shell.emit_to("minibar", "minibar-data", Json{{"id", "before"}});
+  (void)shell.invoke("minibar", "win_ready");  // unhandled here; the page has spoken all the same
+  shell.emit_to("minibar", "minibar-data", Json{{"id", "after"}});
+  shell.inject_page_load("minibar", PageLoad::kStarted);  // a reload
+  shell.wait_idle();
+  shell.emit_to("minibar", "minibar-data", Json{{"id", "reloading"}});
+  shell.wait_idle();
+
+  using Received = std::vector<std::pair<std::string, Json>>;
+  EXPECT_EQ(shell.page_events("minibar"), (Received{{"minibar-data", Json{{"id", "after"}}}}));
+}
+
 TEST(HeadlessShell, PageLoadHookSeesStartedAndFinishedAndANewLoadClearsTheLoadedFlag) {
   std::vector<std::string> loads;
   Harness harness;

@@ -311,7 +311,7 @@ void WebWindow::evaluate_script(const std::string& script) {
 }
 
 void WebWindow::deliver_event(const std::string& name, const std::string& payload_json) {
-  if (view_ == nullptr || !page_loaded_) return;
+  if (view_ == nullptr || !(page_loaded_ || page_running_)) return;
   GVariantBuilder builder;
   g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&builder, "{sv}", "name", g_variant_new_string(name.c_str()));
@@ -369,6 +369,7 @@ void WebWindow::notify_state() { observer_.on_state_changed(*this); }
 gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* value,
                                WebKitScriptMessageReply* reply, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
+  self->page_running_ = true;
   CommandReply answer(reply, jsc_value_get_context(value));
   if (!jsc_value_is_object(value)) {
     answer.reject("invalid message");
@@ -390,6 +391,7 @@ void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer 
   auto* self = static_cast<WebWindow*>(data);
   if (event == WEBKIT_LOAD_STARTED) {
     self->page_loaded_ = false;
+    self->page_running_ = false;
     self->observer_.on_page_load(*self, false);
   } else if (event == WEBKIT_LOAD_FINISHED) {
     self->page_loaded_ = true;

@@ -159,6 +159,9 @@ class WebWindow {
   std::optional<Size2> min_size_;
   std::optional<Size2> max_size_;
   bool page_loaded_ = false;
+  // The page has sent a message since its load started: its runtime listens, so events may
+  // reach it before the load finishes.
+  bool page_running_ = false;
   bool minimized_ = false;
   bool maximized_ = false;
   bool destroying_ = false;
