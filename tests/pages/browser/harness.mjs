@@ -2,7 +2,7 @@
 // with a fresh data folder, opens every window the back end creates in Chromium with that
 // window's init script, and reads what the shell reports.
 import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -31,8 +31,13 @@ export async function launchChromium() {
 
 export class ShellSession {
   // `clock`: install Playwright's clock in every page before its scripts run.
-  static async start(browser, { clock = false, env = {} } = {}) {
+  // `settings`: a settings.json the program finds in its data folder at start.
+  static async start(browser, { clock = false, env = {}, settings = null } = {}) {
     const session = new ShellSession(browser, clock);
+    if (settings !== null) {
+      mkdirSync(session.dataDir, { recursive: true });
+      writeFileSync(join(session.dataDir, 'settings.json'), JSON.stringify(settings));
+    }
     await session.#spawn(env);
     return session;
   }
