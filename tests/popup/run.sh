@@ -18,81 +18,19 @@ case $build in
 esac
 probe=$build/tests/popup/popup_probe
 
-# Everything below runs inside its own session bus.
-if [ -z "${VASKEL_POPUP_IN_SESSION:-}" ]; then
-  if ! command -v dbus-run-session >/dev/null 2>&1; then
-    echo "popup: dbus-run-session is missing (package dbus-daemon)" >&2
-    echo "popup: 0 passed, 1 failed"
-    exit 1
-  fi
-  export NO_AT_BRIDGE=1 GTK_A11Y=none
-  VASKEL_POPUP_IN_SESSION=1 dbus-run-session -- "$0" "$build" 2> >(grep -v '^dbus-daemon' >&2) |
-    grep --line-buffered -v '^SpiRegistry'
-  exit "${PIPESTATUS[0]}"
-fi
+SUITE=popup
+source "$repo/tests/support/x_session.sh"
+x_session_enter "$0" "$build"
 
 # xprop prints window titles in the locale's encoding.
 export LC_ALL=C.UTF-8
 
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); echo "  ok   $1"; }
-fail() { failed=$((failed + 1)); echo "  FAIL $1${2:+: $2}"; }
-# check NAME DETAIL COMMAND...: passes when the command succeeds.
-check() {
-  local name=$1 detail=$2
-  shift 2
-  if "$@"; then pass "$name"; else fail "$name" "$detail"; fi
-}
-finish() {
-  echo "popup: $passed passed, $failed failed"
-  [ "$failed" -eq 0 ]
-  exit $?
-}
-
-for tool in Xvfb openbox xdotool xwininfo xprop python3; do
-  command -v "$tool" >/dev/null 2>&1 || fail "tool $tool present" "not installed"
-done
+require_tools Xvfb openbox xdotool xwininfo xprop python3
 [ -x "$probe" ] || fail "probe built" "$probe not found (is tests/popup in the build?)"
 [ "$failed" -eq 0 ] || finish
 
-work=$(mktemp -d /tmp/vaskel-popup.XXXXXX)
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-  if { [ "$failed" -gt 0 ] && [ -n "${VASKEL_POPUP_KEEP:-}" ]; } || [ "${VASKEL_POPUP_KEEP:-}" = all ]; then echo "popup: kept $work" >&2; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
-
-# Waits up to $1 tenths of a second for the command in the remaining arguments to succeed.
-wait_for() {
-  local tries=$1
-  shift
-  while [ "$tries" -gt 0 ]; do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-    tries=$((tries - 1))
-  done
-  return 1
-}
-
-# --- X server and window manager ---------------------------------------------------------
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" \
-  >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-if ! wait_for 100 test -s "$work/display"; then
-  fail "Xvfb starts" "$(tail -3 "$work/xvfb.log")"
-  finish
-fi
-export DISPLAY=":$(head -n1 "$work/display")"
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-if ! wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'; then
-  fail "openbox starts" "$(tail -3 "$work/openbox.log")"
-  finish
-fi
+x_session_workdir
+start_x_session
 # The test's choice, not the product's: no GPU under Xvfb.
 export WEBKIT_DISABLE_COMPOSITING_MODE=1
 unset TARN_CDP_PORT TARN_REREMIND_MS

@@ -12,74 +12,21 @@ build=${1:-${VASKEL_BUILD:-build/program}}
 case "$build" in /*) ;; *) build="$repo/$build" ;; esac
 vaskel=$build/vaskel
 
-# Everything below runs inside its own session bus.
-if [ -z "${VASKEL_PROGRAM_IN_SESSION:-}" ]; then
-  if ! command -v dbus-run-session >/dev/null 2>&1; then
-    echo "program: dbus-run-session is missing (package dbus-daemon)" >&2
-    echo "program: 0 passed, 1 failed"
-    exit 1
-  fi
-  export NO_AT_BRIDGE=1 GTK_A11Y=none
-  VASKEL_PROGRAM_IN_SESSION=1 dbus-run-session -- "$0" "$build" 2> >(grep -v '^dbus-daemon' >&2) |
-    grep --line-buffered -v '^SpiRegistry'
-  exit "${PIPESTATUS[0]}"
-fi
+SUITE=program
+source "$repo/tests/support/x_session.sh"
+x_session_enter "$0" "$build"
 
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); echo "  ok   $1"; }
-fail() { failed=$((failed + 1)); echo "  FAIL $1${2:+: $2}"; }
-finish() {
-  echo "program: $passed passed, $failed failed"
-  [ "$failed" -eq 0 ]
-  exit $?
-}
-
-for tool in Xvfb openbox xdotool xprop python3 timeout; do
-  command -v "$tool" >/dev/null 2>&1 || fail "tool $tool present" "not installed"
-done
+require_tools Xvfb openbox xdotool xprop python3 timeout
 [ -x "$vaskel" ] || fail "vaskel built" "$vaskel not found"
 [ "$failed" -eq 0 ] || finish
 
-work=$(mktemp -d /tmp/vaskel-program.XXXXXX)
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Waits up to $1 tenths of a second for the command in the remaining arguments to succeed.
-wait_for() {
-  local tries=$1
-  shift
-  while [ "$tries" -gt 0 ]; do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-    tries=$((tries - 1))
-  done
-  return 1
-}
+x_session_signal=KILL
+x_session_workdir
 now_ms() { date +%s%3N; }
 
 # --- X server and window manager ---------------------------------------------------------
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" \
-  >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-if ! wait_for 100 test -s "$work/display"; then
-  fail "Xvfb starts" "$(tail -3 "$work/xvfb.log")"
-  finish
-fi
-display=":$(head -n1 "$work/display")"
-export DISPLAY=$display
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-if ! wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'; then
-  fail "openbox starts" "$(tail -3 "$work/openbox.log")"
-  finish
-fi
+start_x_session
+display=$DISPLAY
 
 # The test's choices, not the product's: no GPU under Xvfb, no inspector.
 export WEBKIT_DISABLE_COMPOSITING_MODE=1

@@ -11,73 +11,16 @@ repo=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-${VASKEL_BUILD_DIR:-$repo/build/gtk}}
 probe=$build/tests/smoke/shell_probe
 
-# Everything below runs inside its own session bus.
-if [ -z "${VASKEL_SMOKE_IN_SESSION:-}" ]; then
-  if ! command -v dbus-run-session >/dev/null 2>&1; then
-    echo "smoke: dbus-run-session is missing (package dbus-x11 or dbus-daemon)" >&2
-    echo "smoke: 0 passed, 1 failed"
-    exit 1
-  fi
-  # No accessibility bus; the session daemon's own notices are not ours to show.
-  export NO_AT_BRIDGE=1 GTK_A11Y=none
-  VASKEL_SMOKE_IN_SESSION=1 dbus-run-session -- "$0" "$build" 2> >(grep -v '^dbus-daemon' >&2) |
-    grep --line-buffered -v '^SpiRegistry'
-  exit "${PIPESTATUS[0]}"
-fi
+SUITE=smoke
+source "$repo/tests/support/x_session.sh"
+x_session_enter "$0" "$build"
 
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); echo "  ok   $1"; }
-fail() { failed=$((failed + 1)); echo "  FAIL $1${2:+: $2}"; }
-finish() {
-  echo "smoke: $passed passed, $failed failed"
-  [ "$failed" -eq 0 ]
-  exit $?
-}
-
-for tool in Xvfb openbox xdotool xwininfo import convert; do
-  command -v "$tool" >/dev/null 2>&1 || { fail "tool $tool present" "not installed"; }
-done
+require_tools Xvfb openbox xdotool xwininfo import convert
 [ -x "$probe" ] || fail "probe built" "$probe not found"
 [ "$failed" -eq 0 ] || finish
 
-work=$(mktemp -d /tmp/vaskel-smoke.XXXXXX)
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-  if [ "$failed" -gt 0 ] && [ -n "${VASKEL_SMOKE_KEEP:-}" ]; then echo "smoke: kept $work" >&2; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
-
-# Waits up to $1 tenths of a second for the command in the remaining arguments to succeed.
-wait_for() {
-  local tries=$1
-  shift
-  while [ "$tries" -gt 0 ]; do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-    tries=$((tries - 1))
-  done
-  return 1
-}
-
-# --- X server and window manager ---------------------------------------------------------
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" \
-  >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-if ! wait_for 100 test -s "$work/display"; then
-  fail "Xvfb starts" "$(tail -3 "$work/xvfb.log")"
-  finish
-fi
-export DISPLAY=":$(head -n1 "$work/display")"
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-if ! wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'; then
-  fail "openbox starts" "$(tail -3 "$work/openbox.log")"
-  finish
-fi
+x_session_workdir
+start_x_session
 
 # A fresh home for the probe; both runs share it, so the second sees the first's storage.
 export HOME="$work/home"

@@ -1,0 +1,93 @@
+# Shared by the desktop test scripts: their own session bus, X server (Xvfb) and window
+# manager (openbox); pass/fail counting with one summary line "SUITE: N passed, M failed";
+# and clean-up of every process they start. A script sets SUITE and sources this file.
+# VASKEL_<SUITE>_KEEP=1 keeps the work folder of a failed run, =all of any run.
+
+# Runs the calling script again inside its own session bus (once); returns inside it.
+x_session_enter() {
+  [ -n "${VASKEL_IN_X_SESSION:-}" ] && return 0
+  if ! command -v dbus-run-session >/dev/null 2>&1; then
+    echo "$SUITE: dbus-run-session is missing (package dbus-daemon)" >&2
+    echo "$SUITE: 0 passed, 1 failed"
+    exit 1
+  fi
+  # No accessibility bus; the session daemon's own notices are not ours to show.
+  export NO_AT_BRIDGE=1 GTK_A11Y=none
+  VASKEL_IN_X_SESSION=1 dbus-run-session -- "$@" 2> >(grep -v '^dbus-daemon' >&2) |
+    grep --line-buffered -v '^SpiRegistry'
+  exit "${PIPESTATUS[0]}"
+}
+
+passed=0
+failed=0
+pass() { passed=$((passed + 1)); echo "  ok   $1"; }
+fail() { failed=$((failed + 1)); echo "  FAIL $1${2:+: $2}"; }
+# check NAME DETAIL COMMAND...: passes when the command succeeds.
+check() {
+  local name=$1 detail=$2
+  shift 2
+  if "$@"; then pass "$name"; else fail "$name" "$detail"; fi
+}
+finish() {
+  echo "$SUITE: $passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+  exit $?
+}
+
+# require_tools TOOL...: a failed check for each one missing.
+require_tools() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null 2>&1 || fail "tool $tool present" "not installed"
+  done
+}
+
+# Waits up to $1 tenths of a second for the command in the remaining arguments to succeed.
+wait_for() {
+  local tries=$1
+  shift
+  while [ "$tries" -gt 0 ]; do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+    tries=$((tries - 1))
+  done
+  return 1
+}
+
+# Makes $work and arranges for every pid in $pids to be killed (signal $x_session_signal,
+# TERM by default) and the folder removed when the script ends.
+x_session_workdir() {
+  work=$(mktemp -d "/tmp/vaskel-$SUITE.XXXXXX")
+  pids=()
+  trap x_session_cleanup EXIT
+}
+x_session_cleanup() {
+  local pid keep_var keep
+  for pid in "${pids[@]}"; do kill "-${x_session_signal:-TERM}" "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  keep_var="VASKEL_$(tr '[:lower:]-' '[:upper:]_' <<<"$SUITE")_KEEP"
+  keep=${!keep_var:-}
+  if { [ "$failed" -gt 0 ] && [ -n "$keep" ]; } || [ "$keep" = all ]; then
+    echo "$SUITE: kept $work" >&2
+  else
+    rm -rf "$work"
+  fi
+}
+
+# Starts Xvfb (1920 by 1080, 24 bits) on a free display and openbox on it; exports DISPLAY.
+start_x_session() {
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" \
+    >"$work/xvfb.log" 2>&1 &
+  pids+=($!)
+  if ! wait_for 100 test -s "$work/display"; then
+    fail "Xvfb starts" "$(tail -3 "$work/xvfb.log")"
+    finish
+  fi
+  export DISPLAY=":$(head -n1 "$work/display")"
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  pids+=($!)
+  if ! wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'; then
+    fail "openbox starts" "$(tail -3 "$work/openbox.log")"
+    finish
+  fi
+}
