@@ -145,6 +145,11 @@ if grep -q '^probe done' "$log1"; then
   # Return asks to replace; Escape declines, a second Escape cancels the dialog.
   got=$(run_save_dialog "key ctrl+a;type existing.json;key Return;pause;key Escape;pause;key Escape")
   [ "$got" = "none" ] && pass "save dialog confirms an overwrite" || fail "save dialog confirms an overwrite" "got '$got'"
+  # Typed without its extension: the name we complete is an existing file, so the dialog asks
+  # again with it; Return there asks to replace, Escape declines, Escape cancels.
+  got=$(run_save_dialog "key ctrl+a;type existing;key Return;pause;key Return;pause;key Escape;pause;key Escape")
+  [ "$got" = "none" ] && pass "save dialog confirms an overwrite of the name it completed" ||
+    fail "save dialog confirms an overwrite of the name it completed" "got '$got'"
 fi
 
 # --- drag region and resize border of a frameless window -----------------------------------

@@ -49,10 +49,12 @@ std::optional<std::string> run_file_dialog(GtkWindow* parent, const FileDialogRe
   }
 
   std::optional<std::string> chosen;
+  std::string accepted;  // the name as the dialog confirmed it
   if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
     char* file = gtk_file_chooser_get_filename(chooser);
     if (file != nullptr) {
       chosen = file;
+      accepted = file;
       g_free(file);
       if (request.kind == FileDialogKind::kSaveFile) {
         GtkFileFilter* active = gtk_file_chooser_get_filter(chooser);
@@ -65,6 +67,17 @@ std::optional<std::string> run_file_dialog(GtkWindow* parent, const FileDialogRe
     }
   }
   g_object_unref(dialog);
+  // The dialog confirmed the name the user typed, not the one with the extension we added:
+  // when that file exists, ask again with it proposed, so replacing it is confirmed too.
+  if (chosen && request.kind == FileDialogKind::kSaveFile && !accepted.empty() && *chosen != accepted) {
+    std::error_code error;
+    if (std::filesystem::exists(*chosen, error)) {
+      FileDialogRequest again = request;
+      again.start_folder = std::filesystem::path(*chosen).parent_path().string();
+      again.proposed_name = std::filesystem::path(*chosen).filename().string();
+      return run_file_dialog(parent, again);
+    }
+  }
   return chosen;
 }
 
