@@ -14,7 +14,7 @@ build_packages=(
 )
 test_packages=(
   xvfb xauth openbox dbus-x11 xdotool x11-utils imagemagick
-  fonts-noto-cjk chromium sox curl libglib2.0-bin procps iproute2
+  fonts-noto-cjk chromium sox curl libglib2.0-bin procps iproute2 python3 dbus-daemon
 )
 
 wanted=("${build_packages[@]}")
