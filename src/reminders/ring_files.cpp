@@ -25,20 +25,6 @@ bool names_a_folder(const char* text) {
 
 std::string own_suffix() { return "-" + std::to_string(static_cast<long>(::getpid())) + ".wav"; }
 
-int write_all(FileSystem& files, int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t written = files.write(fd, bytes.data() + done, bytes.size() - done);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (written == 0) return ENOSPC;
-    done += static_cast<std::size_t>(written);
-  }
-  return 0;
-}
-
 }  // namespace
 
 std::string ring_temp_file_name(std::string_view ring, long process_id) {

@@ -31,21 +31,6 @@ int fsync_retrying(FileSystem& files, int fd) {
   return result;
 }
 
-// Writes every byte; 0 or the errno of the failure (ENOSPC for a write that makes no progress).
-int write_all(FileSystem& files, int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t written = files.write(fd, bytes.data() + done, bytes.size() - done);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (written == 0) return ENOSPC;
-    done += static_cast<std::size_t>(written);
-  }
-  return 0;
-}
-
 // Makes the rename itself durable. File systems that cannot sync a folder say EINVAL.
 int sync_folder(FileSystem& files, const std::filesystem::path& folder) {
   const int fd = open_retrying(files, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);

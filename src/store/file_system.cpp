@@ -133,4 +133,18 @@ void set_file_system(FileSystem* file_system) {
   installed.store(file_system, std::memory_order_release);
 }
 
+int write_all(FileSystem& files, int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = files.write(fd, bytes.data() + done, bytes.size() - done);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (written == 0) return ENOSPC;
+    done += static_cast<std::size_t>(written);
+  }
+  return 0;
+}
+
 }  // namespace vaskel

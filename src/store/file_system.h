@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <string_view>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -85,6 +86,10 @@ class FaultInjectingFileSystem : public PosixFileSystem {
 // installed file system must outlive every write that may use it.
 FileSystem& file_system();
 void set_file_system(FileSystem* file_system);  // nullptr restores the POSIX one
+
+// Writes every byte through `files`; 0 or the errno of the failure (ENOSPC for a write that
+// makes no progress). Interrupted writes are retried.
+int write_all(FileSystem& files, int fd, std::string_view bytes);
 
 class ScopedFileSystem {
  public:

@@ -521,8 +521,8 @@ void HeadlessShell::do_set_size(const std::string& label, LogicalSize size) {
   });
 }
 
-void HeadlessShell::do_set_min_size(const std::string& label, std::optional<LogicalSize> size) {
-  write_log("set_min_size " + label + " " + size_text(size));
+// A changed minimum or maximum size resizes a window that no longer fits, as a desktop would.
+void HeadlessShell::refit_to_size_limits(const std::string& label) {
   update_window_state(label, [&](WindowState& state) {
     LogicalSize current{state.inner_size.width / state.scale_factor,
                         state.inner_size.height / state.scale_factor};
@@ -534,17 +534,14 @@ void HeadlessShell::do_set_min_size(const std::string& label, std::optional<Logi
   });
 }
 
+void HeadlessShell::do_set_min_size(const std::string& label, std::optional<LogicalSize> size) {
+  write_log("set_min_size " + label + " " + size_text(size));
+  refit_to_size_limits(label);
+}
+
 void HeadlessShell::do_set_max_size(const std::string& label, std::optional<LogicalSize> size) {
   write_log("set_max_size " + label + " " + size_text(size));
-  update_window_state(label, [&](WindowState& state) {
-    LogicalSize current{state.inner_size.width / state.scale_factor,
-                        state.inner_size.height / state.scale_factor};
-    LogicalSize clamped = clamp_size(current, state);
-    if (clamped != current) {
-      state.inner_size = physical(clamped, state.scale_factor);
-      state.outer_size = state.inner_size;
-    }
-  });
+  refit_to_size_limits(label);
 }
 
 void HeadlessShell::do_set_position(const std::string& label, PhysicalPoint position) {

@@ -155,6 +155,7 @@ class HeadlessShell final : public Shell {
   void do_set_size(const std::string& label, LogicalSize size) override;
   void do_set_min_size(const std::string& label, std::optional<LogicalSize> size) override;
   void do_set_max_size(const std::string& label, std::optional<LogicalSize> size) override;
+  void refit_to_size_limits(const std::string& label);
   void do_set_position(const std::string& label, PhysicalPoint position) override;
   void do_eval(const std::string& label, const std::string& script) override;
   void do_close(const std::string& label) override;
