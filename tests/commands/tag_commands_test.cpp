@@ -54,10 +54,6 @@ Json numbered_tags(std::size_t count) {
   return tags;
 }
 
-// g++ 12 warns about designated initializers that leave members to their defaults, which
-// is the point of Seed.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
 struct Seed {
   std::optional<Json> tags;  // none: the default list of a first start
   Json extra_settings = Json::object();
