@@ -42,7 +42,8 @@ if [ ! -x "$shell" ]; then
 fi
 
 log=$(mktemp)
-node --test --test-reporter=tap tests/pages/unit/*.test.mjs tests/pages/browser/*.test.mjs >"$log" 2>&1
+mapfile -t test_files < <(find tests/pages/unit tests/pages/browser -name "*.test.mjs" | sort)
+node --test --test-reporter=tap "${test_files[@]}" >"$log" 2>&1
 status=$?
 # Failures in full; the rest as one line a test.
 grep -E '^ *(not ok|ok) ' "$log" | sed -E 's/^ +/  /'

@@ -2,7 +2,7 @@
 // with a fresh data folder, opens every window the back end creates in Chromium with that
 // window's init script, and reads what the shell reports.
 import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -30,34 +30,54 @@ export async function launchChromium() {
 }
 
 export class ShellSession {
-  // `clock`: install Playwright's clock in every page before its scripts run.
-  // `settings`: a settings.json the program finds in its data folder at start.
-  static async start(browser, { clock = false, env = {}, settings = null } = {}) {
-    const session = new ShellSession(browser, clock);
-    if (settings !== null) {
-      mkdirSync(session.dataDir, { recursive: true });
-      writeFileSync(join(session.dataDir, 'settings.json'), JSON.stringify(settings));
-    }
-    await session.#spawn(env);
+  // Options, all optional:
+  // `clock`: true, or { time } (a Date, ms or a date text): Playwright's clock in every page,
+  //   installed before its scripts run, paused nowhere (the test pauses or runs it).
+  // `timezoneId`: the zone of the pages and of the back end (its TZ), e.g. "Asia/Shanghai".
+  // `plans`, `archive`, `tombstones`: arrays the program finds in plans.json,
+  //   plans-archive.json and tombstones.json at start; `settings`: settings.json's object.
+  // `files`: more files of the data folder, name -> text (written as given).
+  // `env`: more environment for the shell process.
+  static async start(browser, options = {}) {
+    const session = new ShellSession(browser, options);
+    session.#seed(options);
+    await session.#spawn(options.env || {});
     return session;
   }
 
-  constructor(browser, clock) {
+  constructor(browser, { clock = false, timezoneId = null } = {}) {
     this.browser = browser;
-    this.useClock = clock;
+    this.clockOption = clock;
+    this.timezoneId = timezoneId;
     this.dataHome = mkdtempSync(join(tmpdir(), 'vaskel-pages-'));
     this.lines = [];        // every announcement, in order
     this.waiters = [];      // { predicate, resolve }
     this.pages = new Map(); // label -> Promise<Page>
     this.consoleLines = []; // { label, type, text }
+    this.pageErrors = [];   // { label, message }: uncaught exceptions in any page
     this.stderr = '';
   }
 
+  #seed({ plans = null, archive = null, tombstones = null, settings = null, files = {} }) {
+    const seeded = { ...files };
+    if (plans !== null) seeded['plans.json'] = JSON.stringify({ version: 1, plans });
+    if (archive !== null) seeded['plans-archive.json'] = JSON.stringify({ version: 1, plans: archive });
+    if (tombstones !== null) seeded['tombstones.json'] = JSON.stringify({ version: 1, tombstones });
+    if (settings !== null) seeded['settings.json'] = JSON.stringify(settings);
+    if (Object.keys(seeded).length === 0) return;
+    mkdirSync(this.dataDir, { recursive: true });
+    for (const [name, text] of Object.entries(seeded)) writeFileSync(join(this.dataDir, name), text);
+  }
+
   async #spawn(env) {
-    this.context = await this.browser.newContext();
-    if (this.useClock) await this.context.clock.install();
+    this.context = await this.browser.newContext(this.timezoneId ? { timezoneId: this.timezoneId } : {});
+    if (this.clockOption) {
+      const time = this.clockOption === true ? undefined : this.clockOption.time;
+      await this.context.clock.install(time === undefined ? {} : { time });
+    }
+    const zone = this.timezoneId ? { TZ: this.timezoneId } : {};
     this.process = spawn(browserShellPath(), [], {
-      env: { ...process.env, XDG_DATA_HOME: this.dataHome, ...env },
+      env: { ...process.env, XDG_DATA_HOME: this.dataHome, ...zone, ...env },
       stdio: ['pipe', 'pipe', 'pipe'],
     });
     this.exited = new Promise((resolve) => this.process.on('exit', (code) => resolve(code)));
@@ -92,6 +112,7 @@ export class ShellSession {
     page.on('console', (message) => {
       this.consoleLines.push({ label: line.label, type: message.type(), text: message.text() });
     });
+    page.on('pageerror', (error) => this.pageErrors.push({ label: line.label, message: error.message }));
     await page.addInitScript({ content: line.init });
     await page.goto(line.url);
     return page;
@@ -130,6 +151,39 @@ export class ShellSession {
   // The program's data folder inside this session's XDG_DATA_HOME.
   get dataDir() {
     return join(this.dataHome, 'Vaskel', 'data');
+  }
+
+  // A data file's text, or null while it does not exist.
+  readText(name) {
+    const path = join(this.dataDir, name);
+    return existsSync(path) ? readFileSync(path, 'utf8') : null;
+  }
+
+  // A data file parsed, or null while it does not exist.
+  readJson(name) {
+    const text = this.readText(name);
+    return text === null ? null : JSON.parse(text);
+  }
+
+  // The stored plan records of plans.json (the saver writes them a moment after a command).
+  storedPlans() {
+    return this.readJson('plans.json')?.plans ?? [];
+  }
+
+  // Polls a data file until `predicate(parsed)` holds: the saver writes on its own thread, so
+  // a command's answer comes before the file changes. Resolves with the parsed file.
+  async waitForJson(name, predicate, what = name) {
+    const deadline = Date.now() + WAIT_MS;
+    for (;;) {
+      let value = null;
+      try { value = this.readJson(name); } catch { value = null; } // caught between writes
+      if (value !== null && predicate(value)) return value;
+      if (Date.now() > deadline) {
+        throw new Error(`${what} not reached within ${WAIT_MS} ms; last ${name}: ` +
+                        `${JSON.stringify(value)?.slice(0, 500)}`);
+      }
+      await new Promise((resolve) => setTimeout(resolve, 25));
+    }
   }
 
   // Quits as the tray's "退出" does and waits for the process; the data folder stays.
