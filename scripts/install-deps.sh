@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need; does nothing when all are present.
-# Usage: scripts/install-deps.sh [build|test]   (test adds the browser, display and font packages)
+# Usage: scripts/install-deps.sh [build|test|art]   (test adds the browser, display and font
+# packages; art the SVG rasteriser that tools/art/make_art.py runs by hand)
 set -euo pipefail
 
 build_packages=(
@@ -16,11 +17,13 @@ test_packages=(
   xvfb xauth openbox dbus-x11 xdotool x11-utils imagemagick
   fonts-noto-cjk chromium sox curl libglib2.0-bin procps iproute2 python3 dbus-daemon
 )
+art_packages=(librsvg2-bin imagemagick)
 
 wanted=("${build_packages[@]}")
 # Node.js may come from outside Debian (its npm then conflicts with Debian's); keep what is there.
 command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 || wanted+=(nodejs npm)
 if [ "${1:-build}" = test ]; then wanted+=("${test_packages[@]}"); fi
+if [ "${1:-build}" = art ]; then wanted+=("${art_packages[@]}"); fi
 
 # The npm packages (pinned in package-lock.json) go into node_modules; their postinstall step
 # copies the spreadsheet library into pages/vendor, which the build embeds.
