@@ -7,6 +7,7 @@
 #include "app/process_start.h"
 #include "embedded_pages.h"
 #include "shell/gtk/gtk_shell.h"
+#include "shell/gtk/page_protocol.h"
 
 int main() {
   using namespace vaskel;
@@ -15,6 +16,10 @@ int main() {
     start.pages.files.emplace(std::string(file.path), std::string(file.brotli_bytes));
   }
   start.pages.encoding = PageSet::Encoding::kBrotli;
+  // The window and tray icon is one of the page assets; without it the desktop's default shows.
+  if (auto icon = start.pages.files.find("/assets/icon.png"); icon != start.pages.files.end()) {
+    if (Result<std::string> png = gtk::decompress_brotli(icon->second); png.ok()) start.icon_png = std::move(*png);
+  }
   start.build_shell = build_gtk_shell;
   start.shell_name = kGtkShellName;
   // Ends the process: the loop's exit code, 0 after a hand-over, 1 without a shell.

@@ -79,6 +79,13 @@ if ! wait_for 300 sh -c "xdotool search --onlyvisible --pid $first_pid --name '^
 else
   pass "first start shows its main window"
   main_id=$(main_window_of "$first_pid")
+  # The program's icon: what the window manager gets, and the file the tray hands its host.
+  icon_size=$(xprop -id "$main_id" -notype -f _NET_WM_ICON 32c '=$0x$1' _NET_WM_ICON 2>/dev/null)
+  [ "$icon_size" = "_NET_WM_ICON=256x256" ] && pass "main window carries the 256 px program icon" \
+    || fail "main window carries the 256 px program icon" "got '$icon_size'"
+  tray_icon="$XDG_RUNTIME_DIR/vaskel-tray/tray-$first_pid.png"
+  cmp -s "$tray_icon" "$repo/pages/assets/icon.png" && pass "tray icon file is the program icon" \
+    || fail "tray icon file is the program icon" "$(ls -l "$XDG_RUNTIME_DIR/vaskel-tray" 2>&1 | tr '\n' ' ')"
   xdotool windowminimize "$main_id" 2>/dev/null
   if wait_for 50 sh -c "! xdotool search --onlyvisible --pid $first_pid --name '^Vaskel\$' | grep -q ."; then
     startup_sets=$(count_sets 'startup-*')

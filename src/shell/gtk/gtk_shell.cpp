@@ -77,6 +77,17 @@ std::optional<Monitor> primary_monitor_now() {
   return monitor_from(monitor);
 }
 
+// Every window, dialogs included, shows the program's icon unless it sets its own.
+void set_default_window_icon(const std::string& png) {
+  if (png.empty()) return;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr);
+  if (gdk_pixbuf_loader_close(loader, nullptr) && written) {
+    if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_default_icon(icon);
+  }
+  g_object_unref(loader);
+}
+
 class GtkShell final : public Shell, private gtk::WebWindowObserver {
  public:
   explicit GtkShell(ShellConfig config, std::string display_name)
@@ -84,6 +95,7 @@ class GtkShell final : public Shell, private gtk::WebWindowObserver {
     // A connection of our own for pointer queries from any thread, so they never wait for
     // the main loop; used only under pointer_mutex_.
     pointer_display_ = XOpenDisplay(display_name.empty() ? nullptr : display_name.c_str());
+    set_default_window_icon(identity().icon_png);
     refresh_primary_monitor();
     GdkDisplay* display = gdk_display_get_default();
     g_signal_connect_swapped(display, "monitor-added", G_CALLBACK(+[](GtkShell* self) {
