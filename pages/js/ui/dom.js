@@ -13,3 +13,7 @@ export function findByData(list, key, value) {
   for (const element of list) if (element.dataset[key] === value) return element;
   return null;
 }
+
+export function byId(id) {
+  return document.getElementById(id);
+}

@@ -13,6 +13,9 @@ import { repoRoot } from '../unit/page_sandbox.mjs';
 
 const WAIT_MS = 10000;
 
+// The inner sizes the program gives its windows; the pages are laid out at these.
+const WINDOW_VIEWPORTS = { main: { width: 1280, height: 820 } };
+
 export function browserShellPath() {
   const build = process.env.VASKEL_BUILD || 'build/release';
   return resolve(repoRoot, build, 'vaskel_browser_shell');
@@ -29,6 +32,46 @@ export async function launchChromium() {
   return chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args });
 }
 
+// An init script that puts `wrapper` between the pages and the shell's runtime. `wrapper`
+// is the source of a function (command, args, invoke) => answer promise, where `invoke`
+// reaches the runtime; event subscriptions pass through it as "plugin:event|listen".
+export function runtimeWrapper(wrapper) {
+  return `(() => {
+    const define = Object.defineProperty;
+    const wrap = (${wrapper});
+    Object.defineProperty = function (target, key, descriptor) {
+      if (target === window && key === '__VASKEL__' && descriptor && descriptor.value) {
+        Object.defineProperty = define;
+        const runtime = descriptor.value;
+        const invoke = (command, args) => runtime.invoke(command, args);
+        descriptor = { ...descriptor, value: Object.freeze({ ...runtime,
+          invoke: (command, args) => wrap(command, args, invoke) }) };
+      }
+      return define(target, key, descriptor);
+    };
+  })();`;
+}
+
+// Records, in window.__invokeLog, every command a page sends, and "listen:EVENT" for each
+// event subscription.
+export const RECORD_INVOKES = runtimeWrapper(`(command, args, invoke) => {
+  (window.__invokeLog = window.__invokeLog || [])
+    .push(command === 'plugin:event|listen' ? 'listen:' + (args && args.event) : command);
+  return invoke(command, args);
+}`);
+
+// Polls `fn(arg)` in the page until it answers a truthy value, from outside the page, so
+// that it works while the page's clock is paused. Resolves with that value.
+export async function until(page, fn, arg, what = 'condition', timeoutMs = WAIT_MS) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await page.evaluate(fn, arg);
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`${what} not reached within ${timeoutMs} ms`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
 export class ShellSession {
   // Options, all optional:
   // `clock`: true, or { time } (a Date, ms or a date text): Playwright's clock in every page,
@@ -38,15 +81,42 @@ export class ShellSession {
   //   plans-archive.json and tombstones.json at start; `settings`: settings.json's object.
   // `files`: more files of the data folder, name -> text (written as given).
   // `env`: more environment for the shell process.
+  // `initScripts`: scripts (texts) run in every page before the window's own init script
+  //   and the page's scripts, e.g. to record what a page sends.
+  // `viewports`: label -> {width, height} for the pages of those windows (the main window
+  //   gets the program's 1280 by 820 unless given).
   static async start(browser, options = {}) {
     const session = new ShellSession(browser, options);
     session.#seed(options);
-    await session.#spawn(options.env || {});
+    session.env = options.env || {};
+    await session.#spawn(session.env);
     return session;
   }
 
-  constructor(browser, { clock = false, timezoneId = null } = {}) {
+  // Quits and starts the program again on the same data folder, as a user restarting it
+  // would. Each run of the browser shell serves another port, so another origin: the local
+  // storage of the main page is carried into the next run by hand (set before its scripts
+  // run, where the next run has not set the key itself). `files` adds or replaces data
+  // files in between.
+  async restart({ files = {} } = {}) {
+    let storage = {};
+    if (this.pages.has('main')) {
+      storage = await (await this.pages.get('main')).evaluate(() => ({ ...localStorage }))
+        .catch(() => ({}));
+    }
+    await this.quit();
+    this.#seed({ files });
+    this.carriedStorage = storage;
+    this.lines = [];
+    this.waiters = [];
+    this.pages = new Map();
+    await this.#spawn(this.env);
+  }
+
+  constructor(browser, { clock = false, timezoneId = null, initScripts = [], viewports = {} } = {}) {
     this.browser = browser;
+    this.initScripts = initScripts;
+    this.viewports = { ...WINDOW_VIEWPORTS, ...viewports };
     this.clockOption = clock;
     this.timezoneId = timezoneId;
     this.dataHome = mkdtempSync(join(tmpdir(), 'vaskel-pages-'));
@@ -56,6 +126,7 @@ export class ShellSession {
     this.consoleLines = []; // { label, type, text }
     this.pageErrors = [];   // { label, message }: uncaught exceptions in any page
     this.stderr = '';
+    this.carriedStorage = {};
   }
 
   #seed({ plans = null, archive = null, tombstones = null, settings = null, files = {} }) {
@@ -113,6 +184,16 @@ export class ShellSession {
       this.consoleLines.push({ label: line.label, type: message.type(), text: message.text() });
     });
     page.on('pageerror', (error) => this.pageErrors.push({ label: line.label, message: error.message }));
+    if (this.viewports[line.label]) await page.setViewportSize(this.viewports[line.label]);
+    for (const script of this.initScripts) await page.addInitScript({ content: script });
+    if (Object.keys(this.carriedStorage).length > 0) {
+      await page.addInitScript({ content: `(() => {
+        const kept = ${JSON.stringify(this.carriedStorage)};
+        for (const [key, value] of Object.entries(kept)) {
+          if (localStorage.getItem(key) === null) localStorage.setItem(key, value);
+        }
+      })();` });
+    }
     await page.addInitScript({ content: line.init });
     await page.goto(line.url);
     return page;
@@ -134,6 +215,18 @@ export class ShellSession {
   async page(label) {
     await this.waitFor((line) => line.type === 'window' && line.label === label, `window ${label}`);
     return this.pages.get(label);
+  }
+
+  // The main window's page once its start-up is over (body[data-ready="main"]).
+  async mainPage() {
+    const page = await this.page('main');
+    await page.waitForSelector('body[data-ready="main"]', { state: 'attached', timeout: WAIT_MS });
+    return page;
+  }
+
+  // The labels of the windows open now, in the order the back end made them.
+  windowLabels() {
+    return [...this.pages.keys()];
   }
 
   // A test page in a window of its own, loaded and ready (window.api set up).

@@ -1,0 +1,4 @@
+// The main page's components, imported for the slots they fill (see slots.js). A component
+// built later adds its module here; nothing else in the frame changes.
+import './sidebar.js';
+import './tag-manager.js';
