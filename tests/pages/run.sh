@@ -60,10 +60,10 @@ fail=$(( ${fail:-0} + ${cancelled:-0} + failed ))
 [ $status -eq 0 ] || [ "$fail" -gt 0 ] || fail=1
 
 # The same bridge suite in WebKitGTK, when this build has the desktop shell.
-gtk_runner="$VASKEL_BUILD/pages_bridge_gtk"
+gtk_runner="$VASKEL_BUILD/pages_gtk"
 [[ "$gtk_runner" = /* ]] || gtk_runner="$repo/$gtk_runner"
 if [ -x "$gtk_runner" ]; then
-  echo "pages: the bridge suite in WebKitGTK"
+  echo "pages: the smoke suites in WebKitGTK"
   gtk_log=$(mktemp)
   tests/pages/gtk/run.sh "$(dirname "$gtk_runner")" >"$gtk_log" 2>&1
   gtk_status=$?

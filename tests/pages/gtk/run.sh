@@ -1,76 +1,184 @@
 #!/usr/bin/env bash
-# Runs the bridge conformance suite in WebKitGTK: its own X server (Xvfb), session bus and
-# data folder; works as root and without a display.
-# Usage: tests/pages/gtk/run.sh BUILD_DIR   (the desktop build holding pages_bridge_gtk)
-# Prints the checks as "  ok NAME", "  FAIL NAME: DETAIL" or "  todo NAME: DETAIL" and one
-# last line "pages-gtk: N passed, M failed"; exits non-zero when anything failed.
+# The pages in the real desktop program's engine, under their own X server (Xvfb), window
+# manager (openbox) and session bus; works as root and without a display.
+#  1. Every in-page smoke suite listed in tests/pages/gtk/suites runs in WebKitGTK through
+#     pages_gtk, each on a fresh data folder laid by its seed script (seeds/SUITE.mjs, when
+#     there is one), once per run the line asks for; the runs of a suite share one home, so a
+#     later run sees what an earlier one stored.
+#  2. The real program (vaskel) is started on the main page's seed and photographed, light
+#     and dark, into BUILD_DIR/pages-gtk/ (main-light-notice.png, main-light.png,
+#     main-dark.png); a double click on its title bar maximises and restores it.
+# Usage: tests/pages/gtk/run.sh BUILD_DIR   (the desktop build holding pages_gtk and vaskel)
+# Prints "  ok NAME", "  FAIL NAME: DETAIL" or "  todo NAME: DETAIL" a check and one last
+# line "pages-gtk: N passed, M failed"; exits non-zero when anything failed.
+# VASKEL_PAGES_GTK_KEEP=1 keeps the work folder of a failed run, =all of any run.
 set -u
+
+repo=$(cd "$(dirname "$0")/../../.." && pwd)
+here=$repo/tests/pages/gtk
 build=${1:?usage: run.sh BUILD_DIR}
-runner=$build/pages_bridge_gtk
+case $build in /*) ;; *) build=$repo/$build ;; esac
+runner=$build/pages_gtk
 
-if [ -z "${VASKEL_PAGES_GTK_IN_SESSION:-}" ]; then
-  if ! command -v dbus-run-session >/dev/null 2>&1; then
-    echo "pages-gtk: dbus-run-session is missing"
-    echo "pages-gtk: 0 passed, 1 failed"
-    exit 1
+SUITE=pages-gtk
+source "$repo/tests/support/x_session.sh"
+x_session_enter "$0" "$build"
+
+# xprop and xdotool print window titles in the locale's encoding.
+export LC_ALL=C.UTF-8
+require_tools Xvfb openbox xdotool xwininfo xprop import convert node timeout
+[ -x "$runner" ] || fail "runner built" "$runner not found"
+[ "$failed" -eq 0 ] || finish
+
+x_session_workdir
+start_x_session
+# The test's choices, not the product's: no GPU under Xvfb, no inspector.
+export WEBKIT_DISABLE_COMPOSITING_MODE=1
+unset TARN_CDP_PORT TARN_REREMIND_MS
+
+# fresh_home NAME: a home of its own with XDG folders and a random single-instance port.
+# Sets $data, the program's data folder in it.
+fresh_home() {
+  export HOME="$work/$1"
+  export XDG_DATA_HOME="$HOME/.local/share" XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache"
+  export XDG_RUNTIME_DIR="$HOME/runtime"
+  mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  export TARN_PORT=$((20000 + RANDOM % 20000))
+  data="$XDG_DATA_HOME/Vaskel/data"
+}
+
+# seed SUITE RUN: lays the suite's data folder for that run, when it has a seed script.
+seed() {
+  local script="$here/seeds/$1.mjs"
+  [ -f "$script" ] || return 0
+  node "$script" "$data" "$2" || fail "$1: seed for run $2" "node $script failed"
+}
+
+# run_suite NAME LABEL PAGE HOW RUNS
+run_suite() {
+  local name=$1 label=$2 page=$3 how=$4 runs=$5 run out err status line check verdict detail suffix
+  fresh_home "suite-$name"
+  for run in $(seq 1 "$runs"); do
+    suffix=""
+    [ "$runs" -gt 1 ] && suffix=" (run $run)"
+    seed "$name" "$run"
+    out="$HOME/run$run.out"
+    err="$HOME/run$run.err"
+    timeout 120 "$runner" "$name" "$label" "$page" "$how" "$run" >"$out" 2>"$err"
+    status=$?
+    while IFS= read -r line; do
+      set -- $line
+      check=$2 verdict=$3
+      detail=${line#check "$check" "$verdict"}
+      detail=${detail# }
+      case $verdict in
+        ok) pass "$check$suffix" ;;
+        pending) echo "  todo $check$suffix: $detail" ;;
+        *) fail "$check$suffix" "$detail" ;;
+      esac
+    done < <(grep '^check ' "$out")
+    if ! grep -q '^smoke done' "$out"; then
+      fail "gtk:$name: run $run completes" "status $status; $(tail -n 3 "$err" | tr '\n' ' ')"
+    elif [ "$status" -ne 0 ]; then
+      fail "gtk:$name: run $run quits with 0" "status $status"
+    fi
+  done
+}
+
+while read -r name label page how runs; do
+  case $name in ''|'#'*) continue ;; esac
+  run_suite "$name" "$label" "$page" "$how" "${runs:-1}"
+done < "$here/suites"
+
+# --- the real program, photographed ----------------------------------------------------------
+shots=$build/pages-gtk
+vaskel=$build/vaskel
+
+# shoot WINDOW FILE: waits until two captures of the window a moment apart are the same and
+# show more than a blank surface, and keeps the last one as FILE.
+shoot() {
+  local id=$1 file=$2 previous="" current tries
+  for tries in $(seq 1 40); do
+    sleep 0.4
+    import -window "$id" "$work/capture.png" 2>/dev/null || continue
+    current=$(md5sum <"$work/capture.png")
+    if [ "$current" = "$previous" ] &&
+       [ "$(convert "$work/capture.png" -format %k info: 2>/dev/null || echo 0)" -gt 50 ]; then
+      cp "$work/capture.png" "$file"
+      return 0
+    fi
+    previous=$current
+  done
+  return 1
+}
+
+maximized() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_MAXIMIZED_VERT; }
+
+# double_click X Y: as a hand does it, each press held a moment (the first press of a title
+# bar starts a window move, which the window manager takes up only while the button is down).
+double_click() {
+  xdotool mousemove "$1" "$2"
+  sleep 0.2
+  xdotool mousedown 1; sleep 0.05; xdotool mouseup 1
+  sleep 0.1
+  xdotool mousedown 1; sleep 0.05; xdotool mouseup 1
+}
+
+# photograph THEME: starts vaskel on the seeded folder in that theme, photographs it, quits.
+photograph() {
+  local theme=$1 pid id
+  node "$here/seeds/main.mjs" "$data" "shot-$theme" || { fail "seed of the $theme screenshot"; return; }
+  "$vaskel" >"$HOME/vaskel-$theme.out" 2>"$HOME/vaskel-$theme.err" &
+  pid=$!
+  pids+=("$pid")
+  if ! wait_for 300 sh -c "xdotool search --onlyvisible --pid $pid --name '^Vaskel\$' | grep -q ."; then
+    fail "vaskel shows the main page ($theme)" "$(tail -n 3 "$HOME/vaskel-$theme.err" | tr '\n' ' ')"
+    kill "$pid" 2>/dev/null
+    return
   fi
-  # The session bus talks on standard error; the checks are on standard output.
-  VASKEL_PAGES_GTK_IN_SESSION=1 exec dbus-run-session -- "$0" "$build" 2>/dev/null
+  id=$(xdotool search --onlyvisible --pid "$pid" --name '^Vaskel$' | head -n1)
+  xdotool windowactivate --sync "$id" >/dev/null 2>&1
+  if [ "$theme" = light ]; then
+    shoot "$id" "$shots/main-light-notice.png" && pass "screenshot with the overdue notice (light)" ||
+      fail "screenshot with the overdue notice (light)" "the window never settled"
+  fi
+  # The overdue notice is dismissed as a user would, with Escape.
+  xdotool key Escape
+  shoot "$id" "$shots/main-$theme.png" && pass "screenshot of the main page ($theme)" ||
+    fail "screenshot of the main page ($theme)" "the window never settled"
+  if [ "$theme" = light ]; then
+    local x y
+    read -r x y < <(xwininfo -id "$id" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} END {print x, y}')
+    # An empty spot of the title bar, right of the version pill.
+    double_click $((x + 400)) $((y + 20))
+    if wait_for 30 maximized "$id"; then
+      # Past the double-click time, so the next two presses are a double click of their own.
+      sleep 0.8
+      double_click 400 20
+      wait_for 30 sh -c "! xprop -id $id _NET_WM_STATE | grep -q MAXIMIZED_VERT" &&
+        pass "a double click on the title bar maximises and restores" ||
+        fail "a double click on the title bar maximises and restores" "stayed maximised"
+    else
+      fail "a double click on the title bar maximises and restores" "not maximised: $(xprop -id "$id" _NET_WM_STATE)"
+    fi
+  fi
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+}
+
+if [ -x "$vaskel" ]; then
+  mkdir -p "$shots"
+  fresh_home shots
+  photograph light
+  photograph dark
+else
+  fail "vaskel built" "$vaskel not found"
 fi
 
-passed=0
-failed=0
-finish() {
-  echo "pages-gtk: $passed passed, $failed failed"
-  [ "$failed" -eq 0 ]
-  exit $?
-}
-[ -x "$runner" ] || { echo "  FAIL runner built: $runner not found"; failed=1; finish; }
-command -v Xvfb >/dev/null 2>&1 || { echo "  FAIL Xvfb present"; failed=1; finish; }
+# GLib reports misuse of GTK or WebKit as CRITICAL lines; there must be none. A web process
+# that loses its session bus while the program quits says so; that is not ours.
+criticals=$(cat "$work"/*/*.err 2>/dev/null | grep -E 'CRITICAL|GLib-GObject-WARNING' | grep -v 'AddMatch() message')
+[ -z "$criticals" ] && pass "no GTK or GLib criticals" || fail "no GTK or GLib criticals" "$(head -n 3 <<<"$criticals")"
 
-work=$(mktemp -d /tmp/vaskel-pages-gtk.XXXXXX)
-xvfb=""
-cleanup() {
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" \
-  >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "  FAIL Xvfb starts"; failed=1; finish; }
-export DISPLAY=":$(head -n1 "$work/display")"
-
-export HOME="$work/home"
-export XDG_DATA_HOME="$HOME/.local/share" XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache"
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-# No GPU under Xvfb; the single-instance port is this run's own.
-export WEBKIT_DISABLE_COMPOSITING_MODE=1 NO_AT_BRIDGE=1
-export TARN_PORT=$((20000 + RANDOM % 20000))
-unset TARN_CDP_PORT
-
-timeout 90 "$runner" >"$work/out.log" 2>"$work/err.log"
-status=$?
-while IFS= read -r line; do
-  set -- $line
-  name=$2 verdict=$3
-  detail=${line#check "$name" "$verdict"}
-  detail=${detail# }
-  case $verdict in
-    ok) passed=$((passed + 1)); echo "  ok   $name" ;;
-    pending) echo "  todo $name: $detail" ;;
-    *) failed=$((failed + 1)); echo "  FAIL $name: $detail" ;;
-  esac
-done < <(grep '^check ' "$work/out.log")
-if ! grep -q '^bridge done' "$work/out.log"; then
-  failed=$((failed + 1))
-  echo "  FAIL suite completes: $(tail -n 5 "$work/err.log")"
-elif [ "$status" -ne 0 ]; then
-  failed=$((failed + 1))
-  echo "  FAIL runner quits with 0: status $status"
-fi
 finish
