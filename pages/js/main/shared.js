@@ -2,7 +2,7 @@
 // from here. The pure helpers are bound to the page's clock and date caches; the drawing
 // functions `renderAll` and `switchView` reach the components through their slots.
 import { errorText } from '../lib/error-text.js';
-import { html, trusted, escapeHtml } from '../lib/html.js';
+import { html, escapeHtml } from '../lib/html.js';
 import { sharedDates } from '../lib/date-cache.js';
 import * as periods from '../lib/periods.js';
 import * as timeFormat from '../lib/time-format.js';
@@ -14,7 +14,7 @@ import { showToast } from '../ui/toasts.js';
 import { callSlot } from './slots.js';
 import { pageState, invalidateViewCaches, replacePlans, syncTagsFromSettings } from './state.js';
 
-export { html, trusted, escapeHtml, errorText, byId, findByData, setMarkup, icon };
+export { html, escapeHtml, errorText, byId, findByData, setMarkup, icon };
 export { openModal, closeModal, openDialog, confirmDialog, showToast };
 export { pageState, invalidateViewCaches, replacePlans, syncTagsFromSettings };
 export { callSlot };
