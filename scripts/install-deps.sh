@@ -16,6 +16,8 @@ build_packages=(
 test_packages=(
   xvfb xauth openbox dbus-x11 xdotool x11-utils imagemagick
   fonts-noto-cjk chromium sox curl libglib2.0-bin procps iproute2 python3 dbus-daemon
+  # The biweekly Word document read back by another reader and converted by LibreOffice.
+  libreoffice-writer-nogui python3-docx poppler-utils
 )
 art_packages=(librsvg2-bin imagemagick)
 
