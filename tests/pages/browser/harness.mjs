@@ -14,7 +14,11 @@ import { repoRoot } from '../unit/page_sandbox.mjs';
 const WAIT_MS = 10000;
 
 // The inner sizes the program gives its windows; the pages are laid out at these.
-const WINDOW_VIEWPORTS = { main: { width: 1280, height: 820 } };
+const WINDOW_VIEWPORTS = {
+  main: { width: 1280, height: 820 },
+  reminder: { width: 460, height: 300 },
+  minibar: { width: 440, height: 46 },
+};
 
 export function browserShellPath() {
   const build = process.env.VASKEL_BUILD || 'build/release';
@@ -74,8 +78,9 @@ export async function until(page, fn, arg, what = 'condition', timeoutMs = WAIT_
 
 export class ShellSession {
   // Options, all optional:
-  // `clock`: true, or { time } (a Date, ms or a date text): Playwright's clock in every page,
-  //   installed before its scripts run, paused nowhere (the test pauses or runs it).
+  // `clock`: true, or { time, pauseAt } (each a Date, ms or a date text): Playwright's clock in
+  //   every page, installed before its scripts run; with `pauseAt` it stands still at that
+  //   time from the start (the test moves it with runFor), else it runs until the test pauses it.
   // `timezoneId`: the zone of the pages and of the back end (its TZ), e.g. "Asia/Shanghai".
   // `plans`, `archive`, `tombstones`: arrays the program finds in plans.json,
   //   plans-archive.json and tombstones.json at start; `settings`: settings.json's object.
@@ -83,8 +88,8 @@ export class ShellSession {
   // `env`: more environment for the shell process.
   // `initScripts`: scripts (texts) run in every page before the window's own init script
   //   and the page's scripts, e.g. to record what a page sends.
-  // `viewports`: label -> {width, height} for the pages of those windows (the main window
-  //   gets the program's 1280 by 820 unless given).
+  // `viewports`: label -> {width, height} for the pages of those windows (the main window,
+  //   the pop-up and the bar get the program's sizes unless given).
   static async start(browser, options = {}) {
     const session = new ShellSession(browser, options);
     session.#seed(options);
@@ -145,6 +150,7 @@ export class ShellSession {
     if (this.clockOption) {
       const time = this.clockOption === true ? undefined : this.clockOption.time;
       await this.context.clock.install(time === undefined ? {} : { time });
+      if (this.clockOption.pauseAt !== undefined) await this.context.clock.pauseAt(this.clockOption.pauseAt);
     }
     const zone = this.timezoneId ? { TZ: this.timezoneId } : {};
     this.process = spawn(browserShellPath(), [], {
