@@ -6,7 +6,7 @@ import { it } from 'node:test';
 
 import { pageFile } from './page_sandbox.mjs';
 
-const SHEETS = ['css/reminder.css'];
+const SHEETS = ['css/reminder.css', 'css/mini-bar.css'];
 
 const stripComments = (css) => css.replace(/\/\*[\s\S]*?\*\//g, '');
 const defined = (css) => new Set([...css.matchAll(/(--[\w-]+)\s*:/g)].map((match) => match[1]));

@@ -1,13 +1,8 @@
-// The reminder bar's logo tag and icon, and how long an alert keeps it red.
+// The reminder bar's logo tag, and how long an alert keeps it red.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 
-import { ALERT_RED_MS, alertUntil, logoTag, tagIconId } from '../../../../pages/js/lib/mini-bar-view.js';
-
-const SHARED = {
-  IDS: ['f-work', 'f-meet', 'f-travel', 'f-other'],
-  DEFAULT: { 会议: 'f-meet', 工作: 'f-work' },
-};
+import { ALERT_RED_MS, alertUntil, logoTag } from '../../../../pages/js/lib/mini-bar-view.js';
 
 describe('logo', () => {
   it('takes the first tag when it is a non-blank text, else 其他', () => {
@@ -16,25 +11,6 @@ describe('logo', () => {
       [[], '其他'], [null, '其他'], [undefined, '其他'], [[7], '其他'], ['会议', '其他'],
     ];
     for (const [tags, tag] of rows) assert.equal(logoTag(tags), tag, JSON.stringify(tags));
-  });
-
-  it("uses the settings' icon when it is a known id, else the name's default, else f-other", () => {
-    const rows = [
-      ['会议', { 会议: 'f-travel' }, 'f-travel'],
-      ['会议', { 会议: 'f-nope' }, 'f-meet'],
-      ['会议', { 会议: 3 }, 'f-meet'],
-      ['会议', {}, 'f-meet'],
-      ['会议', null, 'f-meet'],
-      ['出游', { 会议: 'f-travel' }, 'f-other'],
-      ['出游', { 出游: 'f-travel' }, 'f-travel'],
-      ['其他', {}, 'f-other'],
-      // Names that are properties of every object are plain names here.
-      ['constructor', {}, 'f-other'],
-      ['toString', { toString: 'f-work' }, 'f-work'],
-    ];
-    for (const [tag, icons, id] of rows) {
-      assert.equal(tagIconId(tag, icons, SHARED), id, `${tag} ${JSON.stringify(icons)}`);
-    }
   });
 });
 
