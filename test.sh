@@ -56,7 +56,7 @@ cpp_suite asan build/asan -DCMAKE_BUILD_TYPE=Debug -DVASKEL_SANITIZE=address -DV
 cpp_suite tsan build/tsan -DCMAKE_BUILD_TYPE=Debug -DVASKEL_SANITIZE=thread -DVASKEL_DESKTOP=OFF -DVASKEL_BENCH=OFF
 
 # Script suites print a last line "NAME: P passed, F failed" and exit non-zero on failure.
-for suite in tests/pages/run.sh tests/smoke/run.sh tests/popup/run.sh tests/program/run.sh tests/reports/run.sh; do
+for suite in tests/pages/run.sh tests/smoke/run.sh tests/popup/run.sh tests/program/run.sh tests/program/reminders.sh tests/reports/run.sh; do
   [ -x "$suite" ] || continue
   echo "== $suite"
   log=$(mktemp)
