@@ -1,7 +1,8 @@
 // What the reminder pop-up shows for one reminder, and the timings of its ring, countdown
-// and close. Pure: plans and `now` come in as arguments.
+// and close. Pure: plans and `now` (ms) come in as arguments.
+import { sharedDates } from './date-cache.js';
 import { importanceLabel, importanceLevel } from './importance.js';
-import { formatDayTime, isSameLocalDay, parseTimeText } from './local-day.js';
+import { formatRemindFriendly } from './time-format.js';
 
 export const RING_INTERVAL_MS = 6500;
 export const RING_PLAYS = 3;
@@ -44,8 +45,7 @@ export function earlyOffsetText(ms) {
 
 // The reminder time as the pop-up writes it; "--:--" when it cannot be read.
 export function reminderTimeText(text, now) {
-  const date = parseTimeText(text);
-  return date ? formatDayTime(date, now) : '--:--';
+  return sharedDates.parseDateCached(text) ? formatRemindFriendly(text, now) : '--:--';
 }
 
 function hasRemindAt(plan) {
@@ -56,8 +56,8 @@ function hasRemindAt(plan) {
 function earlyOffsetMs(plan, now) {
   const offset = plan._earlyOffsetMs;
   if (typeof offset === 'number' && Number.isFinite(offset)) return offset;
-  const due = parseTimeText(plan.remindAt);
-  return due ? Math.max(0, due.getTime() - now.getTime()) : 0;
+  const due = sharedDates.parseDateCached(plan.remindAt);
+  return due ? Math.max(0, due.getTime() - now) : 0;
 }
 
 // The time line: its text and, for a repeating plan, the repeat label shown after an icon.
@@ -82,7 +82,6 @@ export function reminderView(plan, now) {
   const repeating = repeatLabel(plan.repeat) !== null;
   let head = urgent ? { icon: 'fire', text: '紧急计划！' } : { icon: 'clock', text: '计划提醒' };
   if (early) head = { icon: 'bell', text: '提前提醒' };
-  const lastDone = parseTimeText(plan.lastDoneAt);
   return {
     level,
     badge: importanceLabel(level),
@@ -93,7 +92,7 @@ export function reminderView(plan, now) {
     title: textOr(plan.title, '计划提醒'),
     content: typeof plan.content === 'string' ? plan.content : '',
     doneButton: repeating ? '✓ 完成本次' : '✓ 已完成',
-    doneToday: repeating && lastDone !== null && isSameLocalDay(lastDone, now),
+    doneToday: repeating && sharedDates.dayStartCached(plan.lastDoneAt) === sharedDates.todayStart(now),
     countdownMs: urgent ? URGENT_COUNTDOWN_MS : COUNTDOWN_MS,
   };
 }

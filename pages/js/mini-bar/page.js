@@ -5,14 +5,13 @@
 import { importanceLevel } from '../lib/importance.js';
 import { DRAG_THRESHOLD_PX, FLASH_MS, alertUntil, logoTag } from '../lib/mini-bar-view.js';
 import { tagIconId, tagIconSvg } from '../lib/tag-icons.js';
-import { setMarkup } from '../ui/dom.js';
+import { byId, setMarkup } from '../ui/dom.js';
 import { icon } from '../ui/icons.js';
 
 // setTimeout fires at once for longer delays.
 const MAX_TIMEOUT_MS = 2147483647;
 
 const api = window.api;
-const byId = (id) => document.getElementById(id);
 const bar = byId('bar');
 const parts = {
   importance: byId('barImp'),

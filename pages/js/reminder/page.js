@@ -7,11 +7,10 @@ import {
   CLOSE_ANIMATION_MS, COMPLETE_FX_MS, COMPLETE_WAIT_MS, COUNTDOWN_TICK_MS, EARLY_HINT_TEXT,
   RING_INTERVAL_MS, RING_PLAYS, countdownFrame, reminderView, snoozeMinutes,
 } from '../lib/reminder-view.js';
-import { setMarkup } from '../ui/dom.js';
+import { byId, setMarkup } from '../ui/dom.js';
 import { icon } from '../ui/icons.js';
 
 const api = window.api;
-const byId = (id) => document.getElementById(id);
 const pop = byId('pop');
 const parts = {
   icon: byId('popIco'),
@@ -137,7 +136,7 @@ function vibrate() {
 function render(plan) {
   state.shown = plan;
   state.generation += 1;
-  const view = reminderView(plan, new Date());
+  const view = reminderView(plan, Date.now());
 
   pop.classList.remove('closing', 'pulse');
   pop.style.animation = '';

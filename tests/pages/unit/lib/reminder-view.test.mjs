@@ -9,7 +9,7 @@ const {
   timeLine,
 } = await import('../../../../pages/js/lib/reminder-view.js');
 
-const NOW = new Date('2030-03-06T10:00:00+08:00'); // a Wednesday
+const NOW = Date.parse('2030-03-06T10:00:00+08:00'); // a Wednesday
 const TODAY_0930 = '2030-03-06T01:30:00.000Z';
 
 describe('importance', () => {
