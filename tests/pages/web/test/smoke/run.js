@@ -8,6 +8,8 @@ import { createKit } from './kit.js';
 const SUITES = {
   bridge: () => import('./bridge.js'),
   main: () => import('./main.js'),
+  reminder: () => import('./reminder.js'),
+  minibar: () => import('./minibar.js'),
 };
 
 export async function runSmoke(name, run) {
