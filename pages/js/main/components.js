@@ -2,3 +2,4 @@
 // built later adds its module here; nothing else in the frame changes.
 import './sidebar.js';
 import './tag-manager.js';
+import './calendar-controls.js';  // the month and week views, with their shared part

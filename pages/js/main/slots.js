@@ -13,6 +13,9 @@ const SLOT_NAMES = [
   'pageMonthOrWeek', 'showTodayInView',
   // The calendar's early-reminder marks by day key, for the today card.
   'earlyMarksByDay',
+  // The list's plans in order (the Excel export saves them), and one action on a plan
+  // (id, action, item index), which the calendar views and the day drawer use too.
+  'filteredPlans', 'onPlanAction',
   // Dialogs and actions opened from the frame.
   'openPlanForm', 'openPlanView', 'openAbout', 'openReview', 'openMonthlyReport',
   'openBiweeklyReport', 'openSettings', 'openTagManager', 'exportJson', 'importJson',
