@@ -7,7 +7,8 @@
 #     later run sees what an earlier one stored.
 #  2. The real program (vaskel) is started on the main page's seed and photographed, light
 #     and dark, into BUILD_DIR/pages-gtk/ (main-light-notice.png, main-light.png,
-#     main-dark.png); a double click on its title bar maximises and restores it.
+#     main-dark.png); a double click on its title bar maximises and restores it. Then on the
+#     calendar's seed: calendar-month-light.png, calendar-week-light.png and their dark twins.
 # Usage: tests/pages/gtk/run.sh BUILD_DIR   (the desktop build holding pages_gtk and vaskel)
 # Prints "  ok NAME", "  FAIL NAME: DETAIL" or "  todo NAME: DETAIL" a check and one last
 # line "pages-gtk: N passed, M failed"; exits non-zero when anything failed.
@@ -167,11 +168,43 @@ photograph() {
   wait "$pid" 2>/dev/null
 }
 
+# photograph_views THEME: the month view of a month of 50 plans with history shown, then the
+# week of its 14th, opened with a click on that day as a user would.
+photograph_views() {
+  local theme=$1 pid id cell x y wx wy
+  cell=$(node "$here/seeds/calendar.mjs" "$data" "shot-$theme") || { fail "seed of the $theme calendar screenshots"; return; }
+  read -r x y <<<"$cell"
+  "$vaskel" >"$HOME/vaskel-views-$theme.out" 2>"$HOME/vaskel-views-$theme.err" &
+  pid=$!
+  pids+=("$pid")
+  if ! wait_for 300 sh -c "xdotool search --onlyvisible --pid $pid --name '^Vaskel\$' | grep -q ."; then
+    fail "vaskel shows the calendar ($theme)" "$(tail -n 3 "$HOME/vaskel-views-$theme.err" | tr '\n' ' ')"
+    kill "$pid" 2>/dev/null
+    return
+  fi
+  id=$(xdotool search --onlyvisible --pid "$pid" --name '^Vaskel$' | head -n1)
+  xdotool windowactivate --sync "$id" >/dev/null 2>&1
+  # Settled with the month's overdue notice up, which Escape then dismisses.
+  shoot "$id" "$work/views-notice.png"
+  xdotool key Escape
+  shoot "$id" "$shots/calendar-month-$theme.png" && pass "screenshot of the month view ($theme)" ||
+    fail "screenshot of the month view ($theme)" "the window never settled"
+  read -r wx wy < <(xwininfo -id "$id" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} END {print x, y}')
+  xdotool mousemove $((wx + x)) $((wy + y)) click 1
+  shoot "$id" "$shots/calendar-week-$theme.png" && pass "screenshot of the week view ($theme)" ||
+    fail "screenshot of the week view ($theme)" "the window never settled"
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+}
+
 if [ -x "$vaskel" ]; then
   mkdir -p "$shots"
   fresh_home shots
   photograph light
   photograph dark
+  fresh_home views
+  photograph_views light
+  photograph_views dark
 else
   fail "vaskel built" "$vaskel not found"
 fi

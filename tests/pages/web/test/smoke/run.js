@@ -10,6 +10,7 @@ const SUITES = {
   main: () => import('./main.js'),
   reminder: () => import('./reminder.js'),
   minibar: () => import('./minibar.js'),
+  calendar: () => import('./calendar.js'),
 };
 
 export async function runSmoke(name, run) {
