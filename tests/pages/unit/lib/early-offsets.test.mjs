@@ -2,7 +2,7 @@
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 
-import { normalizeOffsets, offsetLabel } from '../../../../pages/js/lib/early-offsets.js';
+import { EARLY_PRESETS, isPreset, normalizeOffsets, offsetLabel } from '../../../../pages/js/lib/early-offsets.js';
 
 const MINUTE = 60000;
 const HOUR = 60 * MINUTE;
@@ -41,5 +41,13 @@ describe('offsetLabel', () => {
       [undefined, '1 分钟'], [Infinity, '1 分钟'],
     ];
     for (const [ms, label] of rows) assert.equal(offsetLabel(ms), label, String(ms));
+  });
+});
+
+describe('the form\'s presets', () => {
+  it('are named as their offsets read, and only they count as presets', () => {
+    assert.deepEqual(EARLY_PRESETS.map((preset) => [preset.ms, offsetLabel(preset.ms), preset.label]),
+                     [[30 * MINUTE, '30 分钟', '30 分钟'], [DAY, '1 天', '1 天'], [3 * DAY, '3 天', '3 天']]);
+    assert.deepEqual([30 * MINUTE, DAY, 2 * DAY, 3 * DAY].map(isPreset), [true, true, false, true]);
   });
 });
