@@ -3,3 +3,7 @@
 import './sidebar.js';
 import './tag-manager.js';
 import './calendar-controls.js';  // the month and week views, with their shared part
+import './plan-dialogs.js';
+import './plan-list.js';
+import './plan-actions.js';
+import './snooze-dialog.js';
