@@ -7,8 +7,10 @@
 #     later run sees what an earlier one stored.
 #  2. The real program (vaskel) is started on the main page's seed and photographed, light
 #     and dark, into BUILD_DIR/pages-gtk/ (main-light-notice.png, main-light.png,
-#     main-dark.png); a double click on its title bar maximises and restores it. Then on the
-#     calendar's seed: calendar-month-light.png, calendar-week-light.png and their dark twins.
+#     main-dark.png, and the list view and the plan form: list-THEME.png (today),
+#     list-tomorrow-THEME.png and form-THEME.png); a double click on its title bar maximises
+#     and restores it. Then on the calendar's seed: calendar-month-light.png,
+#     calendar-week-light.png and their dark twins.
 # Usage: tests/pages/gtk/run.sh BUILD_DIR   (the desktop build holding pages_gtk and vaskel)
 # Prints "  ok NAME", "  FAIL NAME: DETAIL" or "  todo NAME: DETAIL" a check and one last
 # line "pages-gtk: N passed, M failed"; exits non-zero when anything failed.
@@ -126,6 +128,39 @@ double_click() {
   xdotool mousedown 1; sleep 0.05; xdotool mouseup 1
 }
 
+# click_in WINDOW X Y: a press held a moment at X, Y of the window, after the pointer has
+# rested there (the page sees the pointer arrive before the press).
+click_in() {
+  xdotool mousemove --window "$1" "$2" "$3"
+  sleep 0.2
+  xdotool mousedown 1; sleep 0.05; xdotool mouseup 1
+  sleep 0.2
+}
+
+# photograph_plans WINDOW THEME: the list view and the plan form, reached as a hand reaches
+# them through the control strip (fixed at the window's top right): "列表" for today's list,
+# "›" for tomorrow's, then "＋ 新建计划", a title typed, an importance and a quick time
+# chosen. Escape closes the form again.
+photograph_plans() {
+  local id=$1 theme=$2 right
+  right=$(xwininfo -id "$id" | awk '/Width:/ {print $2}')
+  click_in "$id" $((right - 282)) 71
+  shoot "$id" "$shots/list-$theme.png" && pass "screenshot of today's plan list ($theme)" ||
+    fail "screenshot of today's plan list ($theme)" "the window never settled"
+  click_in "$id" $((right - 387)) 71
+  shoot "$id" "$shots/list-tomorrow-$theme.png" && pass "screenshot of tomorrow's plan list ($theme)" ||
+    fail "screenshot of tomorrow's plan list ($theme)" "the window never settled"
+  click_in "$id" $((right - 70)) 71
+  sleep 0.3
+  xdotool type --delay 60 "周会准备 Weekly"
+  click_in "$id" $((right / 2 - 110)) 531
+  click_in "$id" $((right / 2 - 12)) 631
+  shoot "$id" "$shots/form-$theme.png" && pass "screenshot of the plan form ($theme)" ||
+    fail "screenshot of the plan form ($theme)" "the window never settled"
+  xdotool key Escape
+  sleep 0.3
+}
+
 # photograph THEME: starts vaskel on the seeded folder in that theme, photographs it, quits.
 photograph() {
   local theme=$1 pid id
@@ -148,6 +183,7 @@ photograph() {
   xdotool key Escape
   shoot "$id" "$shots/main-$theme.png" && pass "screenshot of the main page ($theme)" ||
     fail "screenshot of the main page ($theme)" "the window never settled"
+  photograph_plans "$id" "$theme"
   if [ "$theme" = light ]; then
     local x y
     read -r x y < <(xwininfo -id "$id" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} END {print x, y}')

@@ -11,6 +11,7 @@ const SUITES = {
   reminder: () => import('./reminder.js'),
   minibar: () => import('./minibar.js'),
   calendar: () => import('./calendar.js'),
+  plans: () => import('./plans.js'),
 };
 
 export async function runSmoke(name, run) {
