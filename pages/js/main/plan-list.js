@@ -4,6 +4,7 @@
 import { filtersActive, filteredPlans as filterPlans, overdueSplit } from '../lib/plan-filter.js';
 import { initialFilters } from './state.js';
 import { planCardHtml } from './plan-card.js';
+import { PERIOD_CARDS } from './sidebar.js';
 import { onPlanAction } from './plan-actions.js';
 import {
   byId, findByData, html, icon, now, pageState, periodBounds, renderAll, setMarkup,
@@ -12,7 +13,6 @@ import { plug } from './slots.js';
 
 export const KEYWORD_DELAY_MS = 180;
 
-const PERIOD_TITLES = { week: '本周计划', month: '本月计划', year: '年度计划', all: '全部计划' };
 
 // The plans the list shows, in order (the Excel export saves exactly these).
 export function filteredPlans() {
@@ -20,7 +20,10 @@ export function filteredPlans() {
 }
 
 function listTitle() {
-  if (pageState.category !== 'today') return PERIOD_TITLES[pageState.category] || '全部计划';
+  if (pageState.category !== 'today') {
+    const period = PERIOD_CARDS.find((card) => card.key === pageState.category);
+    return period ? period.label : '全部计划';
+  }
   if (pageState.listDayOffset > 0) return '明日计划';
   if (pageState.listDayOffset < 0) return '昨日计划';
   return '今日计划';

@@ -2,6 +2,12 @@
 // page shows them as dialogs and first asks for the editor window; the editor window shows
 // them as its whole card. The page that mounts them sets its host once, before any opening
 // (setPlanFormHost); every member has a default that suits a page with the dialogs.
+//
+// Mounting, in a page that holds the two dialogs `planModal` and `planViewModal` of
+// index.html and the toast column: buildPlanFormBody() (app.js does it in every mode),
+// buildFormPickers(), setPlanFormHost({...}), wirePlanForm() and wirePlanView(); then
+// openPlanForm(plan | null, {remindAt}) and openPlanView(plan). pageState.editorDirty tells
+// whether the form holds changes since it opened.
 import { byId, closeModal, pageState } from '../main/shared.js';
 
 function closePickerIn(mask) {
