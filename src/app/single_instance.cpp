@@ -17,6 +17,8 @@
 
 #include "app/app_state.h"
 #include "app/main_window.h"
+#include "base/decimal.h"
+#include "base/socket_send.h"
 #include "base/utf8.h"
 
 namespace vaskel {
@@ -42,16 +44,6 @@ void set_receive_timeout(int descriptor, std::int64_t ms) {
   timeout.tv_sec = static_cast<time_t>(ms / 1000);
   timeout.tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
   (void)setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-}
-
-bool send_all(int descriptor, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t sent = ::send(descriptor, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(sent));
-  }
-  return true;
 }
 
 // One read of at most the handshake buffer; none on an error or a time-out.
@@ -97,17 +89,9 @@ bool connect_with_timeout(int descriptor, std::uint16_t port, std::int64_t timeo
 
 std::uint16_t parse_single_instance_port(std::optional<std::string_view> value) {
   if (!value || !is_valid_utf8(*value)) return kDefaultSingleInstancePort;
-  std::string_view text = trim(*value);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return kDefaultSingleInstancePort;
-  std::uint32_t port = 0;
-  for (char digit : text) {
-    if (digit < '0' || digit > '9') return kDefaultSingleInstancePort;
-    port = port * 10 + static_cast<std::uint32_t>(digit - '0');
-    if (port > 65535) return kDefaultSingleInstancePort;
-  }
-  if (port == 0) return kDefaultSingleInstancePort;
-  return static_cast<std::uint16_t>(port);
+  const std::optional<std::uint16_t> port = parse_decimal<std::uint16_t>(trim(*value), DecimalSign::kPlus);
+  if (!port || *port == 0) return kDefaultSingleInstancePort;
+  return *port;
 }
 
 std::uint16_t single_instance_port() {

@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "base/file_read.h"
-#include "store/atomic_writer.h"
+#include "base/atomic_writer.h"
 #include "store/time_text.h"
 
 namespace vaskel {

@@ -13,13 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string lossy_utf8(std::string_view bytes) {
-  if (is_valid_utf8(bytes)) return std::string(bytes);
-  std::string text;
-  for (std::size_t at = 0; at < bytes.size();) append_code_point(text, decode_code_point(bytes, at));
-  return text;
-}
-
 bool is_automatic_set(std::string_view name) {
   return name.starts_with("startup-") || name.starts_with("exit-");
 }

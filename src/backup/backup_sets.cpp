@@ -13,7 +13,7 @@
 #include "base/clock.h"
 #include "base/file_read.h"
 #include "base/local_time.h"
-#include "store/atomic_writer.h"
+#include "base/atomic_writer.h"
 #include "store/data_folder.h"
 #include "store/settings.h"
 #include "store/time_text.h"

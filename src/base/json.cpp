@@ -79,29 +79,4 @@ std::optional<std::int64_t> as_int64(const Json& value) {
   return value.get<std::int64_t>();
 }
 
-std::optional<std::int64_t> parse_int64_text(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  bool negative = false;
-  if (text.front() == '+' || text.front() == '-') {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  if (text.empty()) return std::nullopt;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-  }
-  // Accumulate as negative so that INT64_MIN fits.
-  std::int64_t value = 0;
-  for (char c : text) {
-    const int digit = c - '0';
-    if (value < (INT64_MIN + digit) / 10) return std::nullopt;
-    value = value * 10 - digit;
-  }
-  if (!negative) {
-    if (value == INT64_MIN) return std::nullopt;
-    value = -value;
-  }
-  return value;
-}
-
 }  // namespace vaskel

@@ -45,8 +45,4 @@ IntegerKind integer_kind(const Json& value);
 // The value of an integer within signed 64 bits; none for 3.0, texts, and oversized integers.
 std::optional<std::int64_t> as_int64(const Json& value);
 
-// A whole signed decimal integer text ("+12", "-3", "7"): optional sign, digits only, within
-// signed 64 bits. No trimming.
-std::optional<std::int64_t> parse_int64_text(std::string_view text);
-
 }  // namespace vaskel

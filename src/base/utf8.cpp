@@ -129,4 +129,11 @@ std::string ascii_lower(std::string_view text) {
   return out;
 }
 
+std::string lossy_utf8(std::string_view bytes) {
+  if (is_valid_utf8(bytes)) return std::string(bytes);
+  std::string text;
+  for (std::size_t at = 0; at < bytes.size();) append_code_point(text, decode_code_point(bytes, at));
+  return text;
+}
+
 }  // namespace vaskel

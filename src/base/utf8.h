@@ -32,6 +32,10 @@ std::string_view cut_at_char_boundary(std::string_view text, std::size_t bytes);
 char32_t decode_code_point(std::string_view text, std::size_t& position);
 void append_code_point(std::string& out, char32_t code_point);
 
+// The text as valid UTF-8: every invalid byte becomes U+FFFD, so that a file name from the
+// disk always goes into a JSON answer.
+std::string lossy_utf8(std::string_view bytes);
+
 std::string ascii_lower(std::string_view text);
 
 }  // namespace vaskel

@@ -9,7 +9,9 @@
 #include <utility>
 
 #include "app/app_state.h"
+#include "base/decimal.h"
 #include "base/json.h"
+#include "base/saturating_ms.h"
 #include "base/utf8.h"
 #include "commands/after_change.h"
 #include "store/plan_record.h"
@@ -25,12 +27,6 @@ namespace vaskel {
 namespace {
 
 constexpr std::int64_t kMinuteMs = 60000;
-
-std::int64_t saturating_add(std::int64_t base, std::int64_t delay) {
-  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-  if (delay > 0 && base > kMax - delay) return kMax;
-  return base + delay;
-}
 
 std::string now_text() { return format_ms_iso(now_ms()); }
 
@@ -177,7 +173,7 @@ Json complete_plan(Store& store, const std::string& id) {
     plan = find_plan(store, id);
     if (plan == nullptr) return nullptr;
     const bool was_done = is_done_entry(*plan);
-    (*plan)["remindAt"] = format_ms_iso(saturating_add(now_ms(), kRepeatFallbackDelayMs));
+    (*plan)["remindAt"] = format_ms_iso(saturating_add_ms(now_ms(), kRepeatFallbackDelayMs));
     (*plan)["ackAt"] = nullptr;
     (*plan)["snoozed"] = 0;
     (*plan)["updatedAt"] = now_text();
@@ -196,7 +192,7 @@ Json reopen_plan(Store& store, const std::string& id) {
   (*plan)["ackAt"] = nullptr;
   if (is_repeating(*plan)) (*plan)["lastDoneAt"] = nullptr;
   const std::int64_t now = now_ms();
-  (*plan)["remindAt"] = format_ms_iso(saturating_add(now, delay_ms));
+  (*plan)["remindAt"] = format_ms_iso(saturating_add_ms(now, delay_ms));
   (*plan)["snoozed"] = 0;
   (*plan)["updatedAt"] = format_ms_iso(now);
   mark_changed(store, was_done, false);
@@ -209,7 +205,7 @@ Json snooze_plan(Store& store, const std::string& id, const Json& minutes) {
   Json* plan = find_plan(store, id);
   if (plan == nullptr) return nullptr;
   const bool was_done = is_done_entry(*plan);
-  (*plan)["remindAt"] = format_ms_iso(saturating_add(now, delay_ms));
+  (*plan)["remindAt"] = format_ms_iso(saturating_add_ms(now, delay_ms));
   (*plan)["ackAt"] = nullptr;
   std::int64_t snoozed = 0;
   if (const Json* stored = find_key(*plan, "snoozed")) snoozed = as_int64(*stored).value_or(0);
@@ -228,7 +224,7 @@ Json ack_plan(Store& store, const std::string& id) {
   const bool was_done = is_done_entry(*plan);
   const std::int64_t now = now_ms();
   if (is_repeating(*plan)) {
-    (*plan)["remindAt"] = format_ms_iso(saturating_add(now, kRepeatFallbackDelayMs));
+    (*plan)["remindAt"] = format_ms_iso(saturating_add_ms(now, kRepeatFallbackDelayMs));
     (*plan)["ackAt"] = nullptr;
     (*plan)["snoozed"] = 0;
   } else {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "reminders/due_rule.h"
-#include "reminders/saturating_ms.h"
+#include "base/saturating_ms.h"
 #include "store/plan_record.h"
 
 namespace vaskel {

@@ -12,7 +12,7 @@
 #include "reminders/floating_window.h"
 #include "reminders/mini_bar.h"
 #include "reminders/reremind.h"
-#include "reminders/saturating_ms.h"
+#include "base/saturating_ms.h"
 #include "reminders/strip_item.h"
 #include "store/plan_record.h"
 

@@ -26,53 +26,10 @@
 #include <unordered_map>
 #include <utility>
 
+#include "base/guarded.h"
 #include "base/json.h"
 
 namespace vaskel {
-
-// A value behind its own mutex. Take `mutex` directly to hold two members in the documented
-// order; the helpers lock for one short access.
-template <typename T>
-class Guarded {
- public:
-  Guarded() = default;
-  explicit Guarded(T initial) : value_(std::move(initial)) {}
-  Guarded(const Guarded&) = delete;
-  Guarded& operator=(const Guarded&) = delete;
-
-  // Runs `access(value)` under the lock and returns what it returns.
-  template <typename F>
-  decltype(auto) with(F&& access) {
-    std::lock_guard lock(mutex);
-    return access(value_);
-  }
-  template <typename F>
-  decltype(auto) with(F&& access) const {
-    std::lock_guard lock(mutex);
-    return access(value_);
-  }
-  T get() const {
-    std::lock_guard lock(mutex);
-    return value_;
-  }
-  void set(T value) {
-    std::lock_guard lock(mutex);
-    value_ = std::move(value);
-  }
-  // Replaces the value and returns the old one, in one locked step.
-  T exchange(T value) {
-    std::lock_guard lock(mutex);
-    return std::exchange(value_, std::move(value));
-  }
-  // The value itself, for a caller that holds `mutex`.
-  T& locked_value() { return value_; }
-  const T& locked_value() const { return value_; }
-
-  mutable std::mutex mutex;
-
- private:
-  T value_{};  // guarded by mutex
-};
 
 // A full copy of a stored plan, taken when its reminder fired; never written back.
 using PlanCopy = Json;

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/decimal.h"
 #include "base/utf8.h"
 #include "store/settings.h"
 
@@ -12,17 +13,8 @@ namespace vaskel {
 
 std::optional<std::uint64_t> parse_re_remind_override(std::string_view text) {
   std::string_view digits = trim(text);
-  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-  if (digits.empty()) return std::nullopt;
-  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-  std::uint64_t value = 0;
-  for (const char character : digits) {
-    if (character < '0' || character > '9') return std::nullopt;
-    const auto digit = static_cast<std::uint64_t>(character - '0');
-    if (value > (kMax - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  if (value == 0) return std::nullopt;
+  const std::optional<std::uint64_t> value = parse_decimal<std::uint64_t>(digits, DecimalSign::kPlus);
+  if (value == 0u) return std::nullopt;
   return value;
 }
 

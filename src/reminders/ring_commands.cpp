@@ -14,7 +14,7 @@
 #include "reminders/ring_wave.h"
 #include "sound/builtin_rings.h"
 #include "sound/gstreamer_ring_player.h"
-#include "store/atomic_writer.h"
+#include "base/atomic_writer.h"
 #include "store/data_folder.h"
 
 namespace vaskel {
@@ -25,14 +25,6 @@ namespace fs = std::filesystem;
 std::atomic<RingPlayer*> installed_player{nullptr};
 
 std::string system_text(int error) { return std::system_category().message(error); }
-
-// A file name as valid UTF-8: invalid bytes become U+FFFD, so the answer always serialises.
-std::string lossy_utf8(std::string_view bytes) {
-  if (is_valid_utf8(bytes)) return std::string(bytes);
-  std::string text;
-  for (std::size_t at = 0; at < bytes.size();) append_code_point(text, decode_code_point(bytes, at));
-  return text;
-}
 
 Json failure(std::string text) { return Json{{"ok", false}, {"error", std::move(text)}}; }
 

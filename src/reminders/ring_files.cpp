@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "store/file_system.h"
+#include "base/file_system.h"
 
 namespace vaskel {
 namespace {

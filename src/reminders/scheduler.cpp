@@ -23,7 +23,7 @@
 #include "reminders/mini_bar.h"
 #include "reminders/popup_window.h"
 #include "reminders/reremind.h"
-#include "reminders/saturating_ms.h"
+#include "base/saturating_ms.h"
 #include "store/data_folder.h"
 #include "store/plan_record.h"
 #include "store/settings.h"

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <utility>
 
+#include "base/atomic_writer.h"
 #include "reports/docx_xml.h"
 #include "reports/zip_writer.h"
-#include "store/atomic_writer.h"
 
 namespace vaskel {
 namespace {

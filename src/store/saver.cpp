@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "store/atomic_writer.h"
+#include "base/atomic_writer.h"
 #include "store/data_folder.h"
 
 namespace vaskel {

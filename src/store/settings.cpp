@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "store/atomic_writer.h"
+#include "base/atomic_writer.h"
 #include "store/data_folder.h"
-#include "store/diagnostics.h"
+#include "base/diagnostics.h"
 #include "store/plan_record.h"
 
 namespace vaskel {

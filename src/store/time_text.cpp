@@ -5,6 +5,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "base/decimal.h"
 #include "base/utf8.h"
 
 namespace vaskel {
@@ -217,13 +218,9 @@ std::optional<std::int64_t> parse_stored_time_text(std::string_view text) {
   }
   bool digits = true;
   const auto field = [&](std::size_t start, std::size_t length) {
-    int value = 0;
-    for (std::size_t i = start; i < start + length; ++i) {
-      const char character = text[i];
-      if (character < '0' || character > '9') digits = false;
-      value = value * 10 + (character - '0');
-    }
-    return value;
+    const std::optional<int> value = parse_decimal<int>(text.substr(start, length));
+    if (!value) digits = false;
+    return value.value_or(0);
   };
   const CivilDate date{field(0, 4), field(5, 2), field(8, 2)};
   const int hour = field(11, 2);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/program_fixture.h"
-#include "store/file_system.h"
+#include "base/file_system.h"
 #include "store/saver.h"
 
 namespace vaskel {

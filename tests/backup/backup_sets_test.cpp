@@ -20,7 +20,7 @@
 #include "backup/backup_prune.h"
 #include "base/clock.h"
 #include "store/data_folder.h"
-#include "store/file_system.h"
+#include "base/file_system.h"
 #include "support/temp_dir.h"
 
 namespace vaskel {

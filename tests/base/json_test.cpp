@@ -125,20 +125,5 @@ TEST(IntegerKindTest, TellsIntegersFromOtherNumbers) {
   }
 }
 
-TEST(ParseInt64TextTest, WholeSignedIntegersOnly) {
-  const struct {
-    const char* text;
-    std::optional<std::int64_t> value;
-  } rows[] = {
-      {"7", 7}, {"+12", 12}, {"-3", -3}, {"007", 7}, {"-0", 0},
-      {"9223372036854775807", INT64_MAX}, {"-9223372036854775808", INT64_MIN},
-      {"9223372036854775808", std::nullopt}, {"-9223372036854775809", std::nullopt},
-      {"99999999999999999999", std::nullopt},
-      {"", std::nullopt}, {"+", std::nullopt}, {"-", std::nullopt}, {" 7", std::nullopt}, {"7 ", std::nullopt},
-      {"1.0", std::nullopt}, {"1e3", std::nullopt}, {"--1", std::nullopt}, {"0x10", std::nullopt},
-  };
-  for (const auto& row : rows) EXPECT_EQ(parse_int64_text(row.text), row.value) << row.text;
-}
-
 }  // namespace
 }  // namespace vaskel

@@ -122,5 +122,12 @@ TEST(Utf8Test, AsciiLowerLeavesOtherBytes) {
   EXPECT_EQ(ascii_lower(""), "");
 }
 
+TEST(Utf8Test, LossyUtf8ReplacesEachInvalidByteAndKeepsValidText) {
+  EXPECT_EQ(lossy_utf8("铃声.wav"), "铃声.wav");
+  EXPECT_EQ(lossy_utf8("a\xFF\xFE" "b"), "a\xEF\xBF\xBD\xEF\xBF\xBD" "b");
+  EXPECT_EQ(lossy_utf8("\xE9\x93"), "\xEF\xBF\xBD\xEF\xBF\xBD");  // a cut-off character
+  EXPECT_TRUE(is_valid_utf8(lossy_utf8("\xC0\xAF")));
+}
+
 }  // namespace
 }  // namespace vaskel

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/file_system.h"
 #include "base/scoped_time_zone.h"
 #include "reports/docx_xml.h"
 #include "reports/report_test_support.h"
 #include "reports/zip_reader.h"
 #include "reports/zip_writer.h"
-#include "store/file_system.h"
 #include "support/temp_dir.h"
 
 namespace vaskel {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "store/data_folder.h"
-#include "store/file_system.h"
+#include "base/file_system.h"
 #include "support/temp_dir.h"
 
 namespace vaskel {

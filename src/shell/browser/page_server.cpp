@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/socket_send.h"
 #include "base/utf8.h"
 #include "shell/browser/websocket.h"
 
@@ -43,16 +44,6 @@ bool has_token(std::string_view value, std::string_view token) {
     value.remove_prefix(comma + 1);
   }
   return false;
-}
-
-bool send_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(sent));
-  }
-  return true;
 }
 
 void send_status(int fd, std::string_view status) {

@@ -16,6 +16,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "base/decimal.h"
 #include "shell/gtk/file_dialogs.h"
 #include "shell/gtk/launch_at_login.h"
 #include "shell/gtk/page_protocol.h"
@@ -40,14 +41,8 @@ int inspector_port_from(const std::string& browser_args) {
     if (end == std::string::npos) end = browser_args.size();
     std::string_view word(browser_args.data() + start, end - start);
     if (word.substr(0, kFlag.size()) == kFlag) {
-      std::string_view digits = word.substr(kFlag.size());
-      if (digits.empty() || digits.size() > 5) return 0;
-      int port = 0;
-      for (char c : digits) {
-        if (c < '0' || c > '9') return 0;
-        port = port * 10 + (c - '0');
-      }
-      return port >= 1 && port <= 65535 ? port : 0;
+      const std::optional<std::uint16_t> port = parse_decimal<std::uint16_t>(word.substr(kFlag.size()));
+      return port.value_or(0);
     }
     start = end + 1;
   }

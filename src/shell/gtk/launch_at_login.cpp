@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "shell/gtk/desktop_entry.h"
-#include "store/atomic_writer.h"
+#include "base/atomic_writer.h"
 
 namespace vaskel::gtk {
 namespace {

@@ -1,4 +1,4 @@
-#include "store/atomic_writer.h"
+#include "base/atomic_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "store/file_system.h"
+#include "base/file_system.h"
 #include "support/temp_dir.h"
 
 namespace vaskel {

@@ -1,12 +1,12 @@
-#include "store/atomic_writer.h"
+#include "base/atomic_writer.h"
 
 #include <fcntl.h>
 
 #include <cerrno>
 #include <string>
 
-#include "store/diagnostics.h"
-#include "store/file_system.h"
+#include "base/diagnostics.h"
+#include "base/file_system.h"
 
 namespace vaskel {
 namespace {
