@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/app_state.h"
-#include "commands/dispatcher.h"
 #include "commands/plan_commands.h"
+#include "core/app_state.h"
+#include "core/dispatcher.h"
 #include "store/load.h"
 #include "store/plan_record.h"
 #include "store/saver.h"

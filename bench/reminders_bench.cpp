@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "app/app_state.h"
 #include "base/clock.h"
+#include "core/app_state.h"
 #include "reminders/due_reminders.h"
 #include "shell/shell.h"
 #include "store/plan_record.h"

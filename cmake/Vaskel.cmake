@@ -1,7 +1,6 @@
 # vaskel_library(NAME [DEPS lib...]): a static library vaskel_NAME made of every .cpp in the
-# calling folder. Back-end folders call each other both ways (commands <-> reminders <-> app),
-# so they are linked as one group through vaskel_backend; DEPS only names what a folder needs
-# for its own tests to link on their own.
+# calling folder. DEPS names the libraries of the folders it includes (each folder includes
+# only folders before it in src/CMakeLists.txt's order) and the system libraries it uses.
 function(vaskel_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -17,7 +16,6 @@ function(vaskel_library name)
   add_library(vaskel_${name} STATIC ${sources})
   target_include_directories(vaskel_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(vaskel_${name} PUBLIC ${ARG_DEPS})
-  set_property(GLOBAL APPEND PROPERTY VASKEL_BACKEND_LIBS vaskel_${name})
 endfunction()
 
 # vaskel_tests(FOLDER LIBS lib... [LABELS label...]): one GoogleTest executable per

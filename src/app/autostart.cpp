@@ -3,8 +3,8 @@
 #include <mutex>
 #include <string>
 
-#include "app/app_state.h"
-#include "commands/events.h"
+#include "core/app_state.h"
+#include "core/events.h"
 #include "store/settings.h"
 
 namespace vaskel {

@@ -8,6 +8,7 @@
 
 #include "app/quit.h"
 #include "app/quit_signals.h"
+#include "app/settings_effects.h"
 #include "app/single_instance.h"
 #include "app/startup_log.h"
 #include "app/window_events.h"
@@ -52,11 +53,22 @@ void register_program_commands(CommandRegistry& registry) {
   // Each module refuses names it registered before; a repeated call is harmless.
   (void)register_plan_commands(registry);
   (void)register_tag_commands(registry);
-  (void)register_settings_commands(registry);
+  (void)register_settings_commands(registry, apply_settings_change);
   (void)register_info_commands(registry);
   (void)register_window_commands(registry);
   (void)register_reminder_commands(registry);
   (void)register_ring_commands(registry);
+}
+
+ShellConfig program_shell_config(PageSet pages, SetupOptions setup) {
+  static std::once_flag registered;
+  std::call_once(registered, [] { register_program_commands(command_registry()); });
+  ShellConfig config;
+  config.pages = std::move(pages);
+  config.command_handler = dispatch_command;
+  config.setup = make_setup_callback(std::move(setup));
+  config.on_window_event = on_window_event;
+  return config;
 }
 
 int run_program(ProgramStart start) {
@@ -69,16 +81,9 @@ int run_program(ProgramStart start) {
     return 0;
   }
 
-  static std::once_flag registered;
-  std::call_once(registered, [] { register_program_commands(command_registry()); });
-
-  ShellConfig config;
+  ShellConfig config =
+      program_shell_config(std::move(start.pages), {start.start_scheduler, start.diagnostics});
   config.identity.icon_png = std::move(start.icon_png);
-  config.pages = std::move(start.pages);
-  config.command_handler = dispatch_command;
-  config.setup = make_setup_callback({start.start_scheduler, start.diagnostics});
-  config.on_window_event = on_window_event;
-  config.launch_at_login = {};
 
   Result<ShellPtr> shell = start.build_shell(std::move(config));
   if (!shell) {

@@ -11,7 +11,7 @@
 
 #include "app/setup.h"
 #include "base/result.h"
-#include "commands/dispatcher.h"
+#include "core/dispatcher.h"
 #include "shell/shell.h"
 
 namespace vaskel {
@@ -37,6 +37,10 @@ struct ProgramStart {
 // Registers every command of the program with `registry`; a name registered already is
 // passed over, so a second call changes nothing.
 void register_program_commands(CommandRegistry& registry);
+
+// The program's shell configuration around `pages`: dispatch over the process's registry (its
+// commands registered once per process), the setup step, and the window-event callback.
+ShellConfig program_shell_config(PageSet pages, SetupOptions setup);
 
 // Everything up to the end of the shell's loop; returns the exit code the process must end
 // with: 0 when a running instance answered or after a quit, 1 when the shell was not built.

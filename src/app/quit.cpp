@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <mutex>
 
-#include "app/app_state.h"
 #include "backup/backup_sets.h"
+#include "core/app_state.h"
 #include "reminders/ring_commands.h"
 #include "store/saver.h"
 

@@ -4,7 +4,7 @@
 
 #include "app/autostart.h"
 #include "app/tray_menu.h"
-#include "commands/events.h"
+#include "core/events.h"
 #include "reminders/mini_bar.h"
 
 namespace vaskel {

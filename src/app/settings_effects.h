@@ -4,8 +4,8 @@
 // themselves where they store something.
 #pragma once
 
-#include "app/app_state.h"
 #include "base/json.h"
+#include "core/app_state.h"
 #include "shell/shell.h"
 
 namespace vaskel {

@@ -4,14 +4,14 @@
 #include <memory>
 #include <mutex>
 
-#include "app/app_state.h"
 #include "app/autostart.h"
-#include "app/main_window.h"
 #include "app/tray_menu.h"
 #include "backup/backup_sets.h"
+#include "core/app_state.h"
 #include "reminders/mini_bar.h"
 #include "store/load.h"
 #include "store/saver.h"
+#include "windows/main_window.h"
 
 namespace vaskel {
 namespace {

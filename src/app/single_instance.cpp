@@ -15,11 +15,11 @@
 #include <string>
 #include <thread>
 
-#include "app/app_state.h"
-#include "app/main_window.h"
 #include "base/decimal.h"
 #include "base/socket_send.h"
 #include "base/utf8.h"
+#include "core/app_state.h"
+#include "windows/main_window.h"
 
 namespace vaskel {
 namespace {

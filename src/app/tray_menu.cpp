@@ -2,14 +2,14 @@
 
 #include <mutex>
 
-#include "app/app_state.h"
 #include "app/autostart.h"
-#include "app/main_window.h"
 #include "app/quit.h"
 #include "backup/backup_sets.h"
-#include "commands/events.h"
+#include "core/app_state.h"
+#include "core/events.h"
 #include "reminders/mini_bar.h"
 #include "store/settings.h"
+#include "windows/main_window.h"
 
 namespace vaskel {
 namespace {

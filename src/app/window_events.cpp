@@ -2,11 +2,12 @@
 
 #include <mutex>
 
-#include "app/app_state.h"
-#include "app/main_window.h"
 #include "app/quit.h"
+#include "core/app_state.h"
+#include "core/window_labels.h"
 #include "reminders/mini_bar.h"
 #include "reminders/popup_window.h"
+#include "windows/main_window.h"
 
 namespace vaskel {
 namespace {

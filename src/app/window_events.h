@@ -13,7 +13,6 @@
 
 namespace vaskel {
 
-inline constexpr std::string_view kPlanEditorLabel = "planEditor";
 inline constexpr std::string_view kCloseActionQuit = "quit";
 
 void on_window_event(Shell& shell, WindowEvent& event);

@@ -2,8 +2,8 @@
 
 #include <system_error>
 
-#include "base/file_read.h"
 #include "base/atomic_writer.h"
+#include "base/file_read.h"
 #include "store/time_text.h"
 
 namespace vaskel {

@@ -10,10 +10,10 @@
 
 #include "backup/backup_files.h"
 #include "backup/backup_prune.h"
+#include "base/atomic_writer.h"
 #include "base/clock.h"
 #include "base/file_read.h"
 #include "base/local_time.h"
-#include "base/atomic_writer.h"
 #include "store/data_folder.h"
 #include "store/settings.h"
 #include "store/time_text.h"

@@ -3,8 +3,8 @@
 #include <mutex>
 #include <vector>
 
-#include "app/app_state.h"
-#include "commands/events.h"
+#include "core/app_state.h"
+#include "core/events.h"
 #include "reminders/due_reminders.h"
 #include "reminders/mini_bar.h"
 #include "reminders/strip_item.h"

@@ -9,7 +9,7 @@
 
 #include "base/json.h"
 #include "base/result.h"
-#include "commands/dispatcher.h"
+#include "core/dispatcher.h"
 
 namespace vaskel {
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <utility>
 
-#include "app/app_state.h"
 #include "base/decimal.h"
 #include "base/json.h"
 #include "base/saturating_ms.h"
 #include "base/utf8.h"
 #include "commands/after_change.h"
+#include "core/app_state.h"
 #include "store/plan_record.h"
 #include "store/repeat.h"
 #include "store/saver.h"

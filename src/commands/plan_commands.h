@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "commands/dispatcher.h"
+#include "core/dispatcher.h"
 
 namespace vaskel {
 

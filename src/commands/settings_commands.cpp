@@ -4,10 +4,9 @@
 #include <mutex>
 #include <utility>
 
-#include "app/app_state.h"
-#include "app/settings_effects.h"
 #include "backup/backup_sets.h"
 #include "commands/after_change.h"
+#include "core/app_state.h"
 #include "store/settings.h"
 #include "store/store.h"
 
@@ -31,7 +30,7 @@ Json snapshot(AppState& state) {
 
 }  // namespace
 
-Status register_settings_commands(CommandRegistry& registry) {
+Status register_settings_commands(CommandRegistry& registry, SettingsChangedHook on_settings_changed) {
   VASKEL_TRY(registry.add<StateArgs>(
       "get_settings",
       [](const CommandContext& context, const CommandArguments&) -> Result<StateArgs> {
@@ -52,13 +51,13 @@ Status register_settings_commands(CommandRegistry& registry) {
         if (!patch) return std::move(patch).take_error();
         return PatchArgs{std::move(*state), std::move(*patch)};
       },
-      [](const CommandContext& context, PatchArgs args) -> CommandRegistry::Answer {
+      [on_settings_changed](const CommandContext& context, PatchArgs args) -> CommandRegistry::Answer {
         Json merged;
         {
           std::lock_guard lock(args.state->store->mutex);
           merged = merge_settings(args.state->store->store, args.patch);
         }
-        apply_settings_change(context.shell(), *args.state, merged, args.patch);
+        if (on_settings_changed) on_settings_changed(context.shell(), *args.state, merged, args.patch);
         // Read again: launch at login and the reminder bar store their own outcome.
         Json answer = snapshot(*args.state);
         notify_data_changed(context.shell());

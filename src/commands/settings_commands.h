@@ -8,11 +8,22 @@
 // Thread: dispatched on the UI thread.
 #pragma once
 
+#include <functional>
+
+#include "base/json.h"
 #include "base/result.h"
-#include "commands/dispatcher.h"
+#include "core/app_state.h"
+#include "core/dispatcher.h"
 
 namespace vaskel {
 
-Status register_settings_commands(CommandRegistry& registry);
+// What a settings change sets off in the running program beyond the store (launch at login,
+// the pages' theme, the reminder bar, the tray menu); the program hands in its own. `settings`
+// is the whole object after the change, `patch` the page's patch. Called without the store
+// lock, before the after-change step.
+using SettingsChangedHook =
+    std::function<void(Shell& shell, AppState& state, const Json& settings, const Json& patch)>;
+
+Status register_settings_commands(CommandRegistry& registry, SettingsChangedHook on_settings_changed);
 
 }  // namespace vaskel

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_state.h"
 #include "base/json.h"
 #include "base/utf8.h"
 #include "commands/after_change.h"
+#include "core/app_state.h"
 #include "store/saver.h"
 #include "store/settings.h"
 #include "store/store.h"

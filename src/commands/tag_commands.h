@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "commands/dispatcher.h"
+#include "core/dispatcher.h"
 
 namespace vaskel {
 

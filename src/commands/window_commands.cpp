@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/main_window.h"
-#include "app/window_events.h"
+#include "core/app_state.h"
+#include "core/window_labels.h"
 #include "reminders/mini_bar.h"
 #include "reminders/popup_window.h"
 #include "reminders/strip_item.h"
+#include "windows/main_window.h"
 
 namespace vaskel {
 

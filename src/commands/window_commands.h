@@ -9,7 +9,7 @@
 #pragma once
 
 #include "base/result.h"
-#include "commands/dispatcher.h"
+#include "core/dispatcher.h"
 
 namespace vaskel {
 

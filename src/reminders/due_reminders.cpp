@@ -4,7 +4,7 @@
 #include <set>
 #include <utility>
 
-#include "commands/events.h"
+#include "core/events.h"
 #include "reminders/popup_window.h"
 #include "store/plan_record.h"
 

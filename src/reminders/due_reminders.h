@@ -2,18 +2,7 @@
 // which are held back because they are old or beyond one pass's pop-ups; the release of
 // held-back reminders; and forgetting plans that an import or a restore changed.
 //
-// Lock order of the whole reminder subsystem (outermost first). A lock may be taken while
-// only locks above it are held; the leaves are never held while another lock is taken.
-//   1. ReminderState::showing
-//   2. ReminderState::popup_queue
-//   3. the store (GuardedStore::mutex)
-//   4. ReminderState::current
-//   5. ReminderState::fired
-//   6. ReminderState::early_hints
-//   leaves: page_loaded, shown_at, remind_deadline, remind_count, held_back, held_back_sent,
-//           save_error_sent, and the reminder bar's dragging labels.
-// No reminder lock is held while an event is sent or a window is asked anything (the store
-// lock may be: push_mini_bar_data runs under it). The shell's own mutex is innermost.
+// The locks nest in the order written in core/reminder_state.h.
 //
 // Thread: every function here may run on the UI thread, the scheduler thread or a timer
 // thread, at the same time; the check and update of `fired` under its lock make each
@@ -25,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
 #include "base/json.h"
+#include "core/app_state.h"
+#include "core/reminder_state.h"
 #include "reminders/due_rule.h"
-#include "reminders/reminder_state.h"
 #include "shell/shell.h"
 
 namespace vaskel {

@@ -4,8 +4,8 @@
 #include <unordered_set>
 #include <utility>
 
-#include "reminders/due_rule.h"
 #include "base/saturating_ms.h"
+#include "reminders/due_rule.h"
 #include "store/plan_record.h"
 
 namespace vaskel {

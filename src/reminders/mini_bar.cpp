@@ -5,20 +5,19 @@
 #include <mutex>
 #include <set>
 
-#include "app/app_state.h"
-#include "app/main_window.h"
-#include "commands/events.h"
-#include "reminders/floating_window.h"
+#include "core/app_state.h"
+#include "core/events.h"
 #include "reminders/mini_bar_geometry.h"
 #include "reminders/strip_item.h"
 #include "store/plan_record.h"
 #include "store/settings.h"
+#include "windows/floating_window.h"
+#include "windows/screen.h"
 
 namespace vaskel {
 namespace {
 
 constexpr LogicalSize kMiniBarSize{kMiniBarWidth, kMiniBarHeight};
-static_assert(event::kMiniBarData.target == kMiniBarLabel);
 
 // The drag state is process-wide: a drag is a gesture of the one desktop, not of AppState.
 std::atomic<std::uint64_t> drag_generation_counter{0};

@@ -6,7 +6,7 @@
 // The drag follower is a chain of steps on the shell's timers, one every 12 ms, so tests
 // drive it by advancing fake timers. It reads the cursor and button through the shell and
 // holds no lock while it does; the dragging labels' mutex is a leaf of the lock order written
-// in reminders/due_reminders.h.
+// in core/reminder_state.h.
 // Thread: show_mini_bar, hide_mini_bar and the commands run on the UI thread;
 // push_mini_bar_data on any thread, with the store locked by its caller.
 #pragma once
@@ -19,12 +19,12 @@
 
 #include "base/json.h"
 #include "base/result.h"
-#include "commands/events.h"
+#include "core/events.h"
+#include "core/window_labels.h"
 #include "shell/shell.h"
 
 namespace vaskel {
 
-inline constexpr std::string_view kMiniBarLabel = "minibar";
 inline constexpr std::string_view kMiniBarPage = "mini-bar.html";
 inline constexpr std::string_view kMiniBarTitle = "Vaskel - 提醒小条";
 // The name the bar's page hears its data by, for code that picks it out of a log.

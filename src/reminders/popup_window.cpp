@@ -5,23 +5,21 @@
 #include <optional>
 #include <utility>
 
-#include "app/app_state.h"
-#include "app/main_window.h"
-#include "commands/events.h"
+#include "base/saturating_ms.h"
+#include "core/app_state.h"
+#include "core/events.h"
 #include "reminders/due_rule.h"
-#include "reminders/floating_window.h"
 #include "reminders/mini_bar.h"
 #include "reminders/reremind.h"
-#include "base/saturating_ms.h"
 #include "reminders/strip_item.h"
 #include "store/plan_record.h"
+#include "windows/floating_window.h"
+#include "windows/screen.h"
 
 namespace vaskel {
 namespace {
 
 constexpr LogicalSize kReminderSize{kReminderWidth, kReminderHeight};
-static_assert(event::kShowReminder.target == kReminderLabel && event::kReminderReset.target == kReminderLabel);
-static_assert(event::kMiniBarAlert.target == kMiniBarLabel && event::kMainAlert.to_all_windows());
 
 bool is_early_hint(const Json& copy) {
   const Json* early = find_key(copy, "_earlyHint");

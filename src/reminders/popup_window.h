@@ -3,7 +3,7 @@
 // first; delivery happens once), the clean-up when it closes or is destroyed, and the alerts
 // that announce a newly due plan. One pop-up at a time; the rest wait in popup_queue.
 //
-// The lock order is the one written in reminders/due_reminders.h. Re-remind deadlines and
+// The lock order is the one written in core/reminder_state.h. Re-remind deadlines and
 // shown_at are wall-clock Unix ms (reminder_now_ms), compared on the scheduler's passes, so a
 // machine that slept is caught up on the first pass after waking.
 // Thread: show_next_reminder, deliver_reminder and on_reminder_closed run on any thread; the
@@ -15,12 +15,12 @@
 #include <string_view>
 
 #include "base/json.h"
-#include "commands/events.h"
+#include "core/events.h"
+#include "core/window_labels.h"
 #include "shell/shell.h"
 
 namespace vaskel {
 
-inline constexpr std::string_view kReminderLabel = "reminder";
 inline constexpr std::string_view kReminderPage = "reminder.html";
 inline constexpr std::string_view kReminderTitle = "计划提醒 - Vaskel";
 inline constexpr double kReminderWidth = 460;   // logical pixels

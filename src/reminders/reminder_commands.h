@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/result.h"
-#include "commands/dispatcher.h"
+#include "core/dispatcher.h"
 
 namespace vaskel {
 

@@ -8,13 +8,13 @@
 #include <iostream>
 #include <system_error>
 
+#include "base/atomic_writer.h"
 #include "base/file_read.h"
 #include "base/utf8.h"
 #include "reminders/ring_files.h"
 #include "reminders/ring_wave.h"
 #include "sound/builtin_rings.h"
 #include "sound/gstreamer_ring_player.h"
-#include "base/atomic_writer.h"
 #include "store/data_folder.h"
 
 namespace vaskel {

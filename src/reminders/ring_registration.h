@@ -6,7 +6,7 @@
 
 #include "base/json.h"
 #include "base/result.h"
-#include "commands/dispatcher.h"
+#include "core/dispatcher.h"
 #include "shell/shell.h"
 
 namespace vaskel {

@@ -23,7 +23,6 @@
 #include <thread>
 #include <utility>
 
-#include "backup/backup_sets.h"
 #include "base/json.h"
 #include "base/result.h"
 #include "shell/shell.h"
@@ -35,8 +34,6 @@ inline constexpr std::int64_t kSchedulerPauseMs = 1000;
 inline constexpr std::uint64_t kBarRefreshEveryPasses = 5;
 inline constexpr std::uint64_t kHeldBackReleaseEveryPasses = 15;
 inline constexpr std::uint64_t kDailyBackupEveryPasses = 1800;
-// The daily backup runs only when at least this long has passed since lastBackupAt.
-inline constexpr std::int64_t kDailyBackupMinAgeMs = 86400001;
 // A delivered reminder is repeated at most this many times.
 inline constexpr std::uint32_t kMaxReReminds = 2;
 // A pop-up showing longer than this without a ready page is given up.
@@ -62,28 +59,6 @@ void refresh_mini_bar(Shell& shell);
 void re_remind_step(Shell& shell);
 // Gives up a pop-up that has been opening for more than five seconds without a ready page.
 void popup_watchdog_step(Shell& shell);
-
-// ---- The daily backup, in its three stages ----------------------------------------------
-// What a due daily backup took from the store.
-struct DailyBackupPlan {
-  BackupContents contents;
-  std::int64_t keep = 10;       // backupKeepCount, below 1 counts as 10
-  std::int64_t last_seen = 0;   // lastBackupAt as read (ms), 0 when missing or unreadable
-  std::int64_t now_ms = 0;      // the clock when the check was made
-};
-// Under the store lock (taken here): none when backups are off, the last one is less than a
-// day old or settings.json cannot be read (that prints "[backup] 跳过本次每日备份：…"). A
-// lastBackupAt in the future prints "[backup] lastBackupAt 在未来(…)，按从未备份处理" and
-// counts as never.
-std::optional<DailyBackupPlan> prepare_daily_backup(GuardedStore& store, std::ostream& diagnostics);
-// Without the store lock: names, writes and prunes the set. {"name", "ok": true, "lastSeen"}
-// or {"ok": false, "error"}.
-Json write_daily_backup(const DailyBackupPlan& plan);
-// After a successful write, under the store lock (taken here): records lastBackupAt = the
-// plan's now unless someone recorded a later one meanwhile (a manual backup).
-void record_daily_backup(GuardedStore& store, const DailyBackupPlan& plan, const Json& result);
-// The three stages; none when the check skipped, else the write's result.
-std::optional<Json> run_daily_backup(GuardedStore& store, std::ostream& diagnostics);
 
 // ---- The thread ----------------------------------------------------------------------------
 // The pause after each pass. The real one sleeps on a steady clock; a test's releases passes

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "base/local_time.h"
-#include "reminders/due_rule.h"
 #include "base/saturating_ms.h"
+#include "reminders/due_rule.h"
 #include "store/plan_record.h"
 
 namespace vaskel {

@@ -14,11 +14,11 @@
 #include <unordered_map>
 
 #include "base/decimal.h"
+#include "base/diagnostics.h"
+#include "base/file_system.h"
 #include "base/local_time.h"
 #include "base/utf8.h"
 #include "store/data_folder.h"
-#include "base/diagnostics.h"
-#include "base/file_system.h"
 #include "store/plan_record.h"
 #include "store/saver.h"
 #include "store/settings.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "base/atomic_writer.h"
-#include "store/data_folder.h"
 #include "base/diagnostics.h"
+#include "store/data_folder.h"
 #include "store/store.h"
 #include "store/time_text.h"
 

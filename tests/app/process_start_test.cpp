@@ -7,12 +7,12 @@
 #include <sstream>
 #include <thread>
 
-#include "app/app_state.h"
 #include "app/single_instance.h"
 #include "app/startup_log.h"
+#include "core/app_state.h"
 #include "reminders/ring_commands.h"
-#include "sound/fake_ring_player.h"
 #include "shell/headless/headless_shell.h"
+#include "sound/fake_ring_player.h"
 #include "store/saver.h"
 #include "support/temp_dir.h"
 

@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_state.h"
 #include "app/process_start.h"
 #include "app/setup.h"
 #include "app/window_events.h"
 #include "base/clock.h"
+#include "core/app_state.h"
 #include "reminders/ring_commands.h"
 #include "shell/headless/headless_shell.h"
 #include "shell/timers.h"

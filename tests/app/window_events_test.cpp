@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "app/main_window.h"
 #include "app/program_fixture.h"
 #include "reminders/mini_bar.h"
 #include "reminders/popup_window.h"
+#include "windows/main_window.h"
 
 namespace vaskel {
 namespace {

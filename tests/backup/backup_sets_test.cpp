@@ -19,8 +19,8 @@
 
 #include "backup/backup_prune.h"
 #include "base/clock.h"
-#include "store/data_folder.h"
 #include "base/file_system.h"
+#include "store/data_folder.h"
 #include "support/temp_dir.h"
 
 namespace vaskel {

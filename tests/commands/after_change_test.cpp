@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "commands/after_change.h"
-#include "commands/events.h"
 #include "commands/plan_commands.h"
+#include "core/events.h"
 #include "reminders/due_reminders.h"
 #include "reminders/mini_bar.h"
 #include "store/plan_record.h"

@@ -12,9 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/settings_effects.h"
 #include "app/tray_menu.h"
-#include "commands/events.h"
 #include "commands/settings_commands.h"
+#include "core/events.h"
 #include "reminders/mini_bar.h"
 #include "store/time_text.h"
 #include "support/headless_fixture.h"
@@ -31,7 +32,7 @@ constexpr std::int64_t kNow = 1749988800000;  // the fixture's clock
 
 std::shared_ptr<const CommandRegistry> settings_registry() {
   auto registry = std::make_shared<CommandRegistry>();
-  const Status registered = register_settings_commands(*registry);
+  const Status registered = register_settings_commands(*registry, apply_settings_change);
   if (!registered) throw std::runtime_error(registered.error());
   return registry;
 }

@@ -29,7 +29,7 @@ const std::string kUpdatedAt = "2025-06-14T12:00:00.000Z";
 
 std::shared_ptr<const CommandRegistry> tag_registry() {
   auto registry = std::make_shared<CommandRegistry>();
-  for (const Status& registered : {register_tag_commands(*registry), register_settings_commands(*registry)}) {
+  for (const Status& registered : {register_tag_commands(*registry), register_settings_commands(*registry, nullptr)}) {
     if (!registered) throw std::runtime_error(registered.error());
   }
   return registry;

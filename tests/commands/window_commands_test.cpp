@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "app/main_window.h"
 #include "app/window_events.h"
 #include "commands/window_commands.h"
 #include "reminders/due_reminders.h"
@@ -22,6 +21,7 @@
 #include "store/plan_record.h"
 #include "store/time_text.h"
 #include "support/headless_fixture.h"
+#include "windows/main_window.h"
 
 namespace vaskel {
 namespace {

@@ -21,11 +21,11 @@
 #include <sstream>
 #include <string>
 
-#include "app/app_state.h"
 #include "app/window_events.h"
 #include "base/clock.h"
-#include "commands/dispatcher.h"
 #include "commands/window_commands.h"
+#include "core/app_state.h"
+#include "core/dispatcher.h"
 #include "embedded_pages.h"
 #include "reminders/due_reminders.h"
 #include "reminders/mini_bar.h"

@@ -16,9 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "app/main_window.h"
 #include "embedded_pages.h"
 #include "shell/gtk/gtk_shell.h"
+#include "windows/browser_args.h"
+#include "windows/main_window.h"
 
 namespace vaskel {
 namespace {

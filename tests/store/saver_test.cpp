@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "store/data_folder.h"
 #include "base/file_system.h"
+#include "store/data_folder.h"
 #include "support/temp_dir.h"
 
 namespace vaskel {

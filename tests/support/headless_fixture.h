@@ -11,9 +11,9 @@
 #include <memory>
 #include <sstream>
 
-#include "app/app_state.h"
 #include "base/clock.h"
-#include "commands/dispatcher.h"
+#include "core/app_state.h"
+#include "core/dispatcher.h"
 #include "shell/headless/headless_shell.h"
 #include "shell/timers.h"
 #include "store/load.h"

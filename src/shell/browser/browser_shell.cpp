@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <regex>
 
-#include "app/quit.h"
 #include "shell/browser/browser_runtime.h"
 
 namespace vaskel::browser {
@@ -47,8 +46,8 @@ void write_line(const Json& line) {
 
 }  // namespace
 
-Result<std::shared_ptr<BrowserShell>> BrowserShell::build(ShellConfig config, Announce announce) {
-  std::shared_ptr<BrowserShell> shell(new BrowserShell(std::move(config), std::move(announce)));
+Result<std::shared_ptr<BrowserShell>> BrowserShell::build(ShellConfig config, Quit quit, Announce announce) {
+  std::shared_ptr<BrowserShell> shell(new BrowserShell(std::move(config), std::move(quit), std::move(announce)));
   PageServer::Handlers handlers;
   BrowserShell* raw = shell.get();  // the server is stopped before the shell goes away
   handlers.page_bytes = [raw](const std::string& path) { return raw->page_bytes(path); };
@@ -64,8 +63,10 @@ Result<std::shared_ptr<BrowserShell>> BrowserShell::build(ShellConfig config, An
   return shell;
 }
 
-BrowserShell::BrowserShell(ShellConfig config, Announce announce)
-    : Shell(std::move(config)), announce_(announce ? std::move(announce) : Announce(write_line)) {}
+BrowserShell::BrowserShell(ShellConfig config, Quit quit, Announce announce)
+    : Shell(std::move(config)),
+      quit_(std::move(quit)),
+      announce_(announce ? std::move(announce) : Announce(write_line)) {}
 
 BrowserShell::~BrowserShell() { stop_server(); }
 
@@ -132,8 +133,7 @@ void BrowserShell::handle_control_line(const std::string& line) {
   const Json& control = *parsed;
   std::string op = text_of(control, "op", "");
   if (op == "exit") {
-    // The program's own way out: save, exit backup, end with 0.
-    run_on_main_thread([this] { quit_from_tray(*this); });
+    quit();
   } else if (op == "dialog_answer") {
     const Json* path = find_key(control, "path");
     std::lock_guard lock(data_mutex_);
@@ -164,6 +164,14 @@ void BrowserShell::handle_control_line(const std::string& line) {
       announce_(Json{{"type", "error"}, {"op", op}, {"error", created.error()}});
     }
   }
+}
+
+void BrowserShell::quit() {
+  // The program's own way out: save, exit backup, end with 0.
+  run_on_main_thread([this] {
+    if (quit_) quit_(*this);
+    else request_exit(0);
+  });
 }
 
 // ---- Pages and the channel ------------------------------------------------------------------

@@ -9,7 +9,7 @@
 // {type: "loaded", label} once the shell counts that window's page as loaded;
 // {type: "op", label, op} for every window operation; {type: "eval", label, script} for a
 // script that is not a page-hook call; {type: "closed", label}; {type: "dialog", kind, title};
-// {type: "exit", code}. It reads: {op: "exit"} (the tray's quit); {op: "dialog_answer", path} (a text, or null
+// {type: "exit", code}. It reads: {op: "exit"} (the program's quit); {op: "dialog_answer", path} (a text, or null
 // for a cancelled dialog), answers for the next file dialogs in order; {op: "create_window",
 // label, page} for test pages; {op: "emit", event, payload, target} sends an event as the back
 // end would (target: a window label, or absent for all windows); {op: "eval", label, script}
@@ -39,7 +39,9 @@ class BrowserShell final : public Shell {
  public:
   // Writes one announcement line; the default writes to standard output.
   using Announce = std::function<void(const Json& line)>;
-  static Result<std::shared_ptr<BrowserShell>> build(ShellConfig config, Announce announce = {});
+  // How the program ends itself (the tray's "退出"), run on the main thread for {op: "exit"}.
+  using Quit = std::function<void(Shell& shell)>;
+  static Result<std::shared_ptr<BrowserShell>> build(ShellConfig config, Quit quit, Announce announce = {});
   ~BrowserShell() override;
 
   std::string framework() const override { return "Chromium (browser shell)"; }
@@ -49,6 +51,8 @@ class BrowserShell final : public Shell {
   std::string origin() const;
   // One control line from the fixture (see above); any thread.
   void handle_control_line(const std::string& line);
+  // Runs the program's quit on the main thread; any thread.
+  void quit();
   // Stops serving; the loop must have ended. Idempotent.
   void stop_server();
 
@@ -87,7 +91,7 @@ class BrowserShell final : public Shell {
   void do_exit(int exit_code) override;
 
  private:
-  BrowserShell(ShellConfig config, Announce announce);
+  BrowserShell(ShellConfig config, Quit quit, Announce announce);
   void announce_op(const std::string& label, std::string op);
   void on_text(const PageServer::ConnectionPtr& connection, std::string text);
   void on_close(const PageServer::ConnectionPtr& connection);
@@ -96,6 +100,7 @@ class BrowserShell final : public Shell {
                                                                  const FileDialogOptions& options);
   PageServer::ConnectionPtr connection_for(const std::string& label);
 
+  Quit quit_;
   Announce announce_;
   std::unique_ptr<PageServer> server_;
 

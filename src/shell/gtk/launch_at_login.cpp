@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "shell/gtk/desktop_entry.h"
 #include "base/atomic_writer.h"
+#include "shell/gtk/desktop_entry.h"
 
 namespace vaskel::gtk {
 namespace {

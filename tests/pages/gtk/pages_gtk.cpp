@@ -16,7 +16,7 @@
 #include "app/setup.h"
 #include "app/window_events.h"
 #include "base/json.h"
-#include "commands/dispatcher.h"
+#include "core/dispatcher.h"
 #include "embedded_pages.h"
 #include "shell/gtk/gtk_shell.h"
 

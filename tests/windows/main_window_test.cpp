@@ -1,7 +1,7 @@
 // The main window's logic on the headless shell: creation, every road through
 // show_main_window, activation while the day drawer is up, the minimum-size and size
 // corrections, the auto-hide guard's timing, and the placement helpers.
-#include "app/main_window.h"
+#include "windows/main_window.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "shell/headless/headless_shell.h"
 #include "shell/timers.h"
+#include "windows/browser_args.h"
+#include "windows/screen.h"
 
 namespace vaskel {
 namespace {
@@ -234,13 +236,13 @@ TEST_F(MainWindowTest, ActivationWhileTheDrawerIsUpHidesItFirstAndShowsMainOnce)
   activate_main_window(*shell_);
   shell_->wait_idle();
   EXPECT_EQ(shell_->log_lines("emit"), std::vector<std::string>{"emit dayDrawer drawer-hide null"});
-  EXPECT_TRUE(main_activation_pending());
+  EXPECT_TRUE(main_activation_pending(*shell_));
   advance(189);
   EXPECT_TRUE(shell_->log_lines("show main").empty());
   advance(1);
   EXPECT_EQ(shell_->log_lines("show main").size(), 1u);
   EXPECT_EQ(shell_->log_lines("emit * main-shown").size(), 1u);
-  EXPECT_FALSE(main_activation_pending());
+  EXPECT_FALSE(main_activation_pending(*shell_));
   EXPECT_EQ(shell_->is_visible("dayDrawer"), false);
 
   // With the drawer gone from the screen, activation shows main at once.

@@ -1,7 +1,7 @@
 // The main window (label "main", page index.html): creation, showing and restoring (also when
 // the day drawer stands in for it), activation from the tray, a second start or the reminder
-// bar, the minimum size and its corrections, the auto-hide guard, two placement helpers, the
-// browser arguments of every window and the page-load rule of the window creators.
+// bar, the minimum size and its corrections, the auto-hide guard and the page-load rule of
+// the window creators. Its state (the auto-hide guard, the pending activation) is AppState's.
 //
 // Every function reaches windows only through the shell, so all of them may be called from
 // any thread unless said; delayed steps run on the shell's timers and hand window work to the
@@ -13,12 +13,10 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "core/window_labels.h"
 #include "shell/shell.h"
 
 namespace vaskel {
-
-inline constexpr std::string_view kMainLabel = "main";
-inline constexpr std::string_view kDayDrawerLabel = "dayDrawer";
 
 inline constexpr LogicalSize kMainSize{1280, 820};
 inline constexpr LogicalSize kMainMinSize{1040, 660};
@@ -29,27 +27,6 @@ inline constexpr int kSizeGuardMaxCorrections = 2;
 inline constexpr double kSizeGuardTolerance = 2;
 // A width below this is raised to the minimum width.
 inline constexpr double kMinWidthTest = 1039;
-// Kept free at the bottom of the primary monitor (the panel).
-inline constexpr double kPrimaryBottomReserve = 56;
-
-// The additional browser arguments without a debugging port.
-inline constexpr std::string_view kBaseBrowserArgs =
-    "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
-    "--disable-background-networking --disable-component-update";
-
-// Logical pixels.
-struct Rect {
-  double x = 0;
-  double y = 0;
-  double width = 0;
-  double height = 0;
-  bool operator==(const Rect&) const = default;
-};
-
-// The extra browser arguments every window creator passes, from TARN_CDP_PORT.
-std::string webview_browser_args();
-// The same for a given value of the variable (none: unset); the value is passed on unchanged.
-std::string webview_browser_args_for(std::optional<std::string_view> cdp_port);
 
 // Creates the main window, hidden; it shows itself once its page has loaded. Ok without
 // doing anything when a window "main" exists. From another thread, waits for the main thread.
@@ -68,8 +45,8 @@ void show_main_window(Shell& shell);
 void activate_main_window(Shell& shell);
 // The delayed show's last step; main thread.
 void finish_activate_main(Shell& shell);
-// Whether a delayed show is under way (process-wide).
-bool main_activation_pending();
+// Whether a delayed show is under way.
+bool main_activation_pending(const Shell& shell);
 
 // Keeps main at or above its minimum size; with `show` also brings it up.
 void ensure_main_min_size(Shell& shell, bool show);
@@ -77,14 +54,6 @@ void ensure_main_min_size(Shell& shell, bool show);
 // Sets AppState's autoHideGuard and clears it 1200 ms after the latest arm: each arm takes a
 // new generation, and a clear from an earlier arm does nothing.
 void arm_auto_hide_guard(Shell& shell);
-
-// The primary monitor's rectangle minus the bottom reserve, in logical pixels; 0, 0, 1920,
-// 1024 when there is no primary monitor.
-Rect primary_monitor_rect(const Shell& shell);
-
-// The bottom edge of the monitor that holds the window, in the window's logical pixels; none
-// when the monitor is unknown.
-std::optional<double> monitor_bottom_edge(const Shell& shell, std::string_view label);
 
 // Sends event::kMainShown without payload.
 void emit_main_shown(Shell& shell);

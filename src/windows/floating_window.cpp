@@ -1,9 +1,9 @@
-#include "reminders/floating_window.h"
+#include "windows/floating_window.h"
 
 #include <string>
 #include <utility>
 
-#include "app/main_window.h"
+#include "windows/browser_args.h"
 
 namespace vaskel {
 

@@ -1,4 +1,4 @@
-// vaskel_browser_shell: the back end on the browser shell, for the page tests. Never shipped.
+// vaskel_browser_shell: the program on the browser shell, for the page tests. Never shipped.
 //   vaskel_browser_shell                  serve; talk to the fixture on stdin and stdout
 //   vaskel_browser_shell --command-table  print the command table as JSON and exit
 // Without XDG_DATA_HOME it keeps its data in a temporary folder of its own, removed at exit,
@@ -17,8 +17,8 @@
 #include "app/setup.h"
 #include "app/window_events.h"
 #include "base/json.h"
-#include "commands/command_table.h"
-#include "commands/dispatcher.h"
+#include "core/command_table.h"
+#include "core/dispatcher.h"
 #include "embedded_pages.h"
 #include "shell/browser/browser_shell.h"
 
@@ -62,13 +62,9 @@ int main(int argc, char** argv) {
 
   // The program's own commands, setup step and window and run-loop callbacks; only the
   // single-instance handshake is left out, so that test sessions can run side by side.
-  vaskel::register_program_commands(vaskel::command_registry());
-  vaskel::ShellConfig config;
-  config.pages = embedded_page_set();
-  config.command_handler = vaskel::dispatch_command;
-  config.setup = vaskel::make_setup_callback({vaskel::program_scheduler(), nullptr});
-  config.on_window_event = vaskel::on_window_event;
-  auto built = vaskel::browser::BrowserShell::build(std::move(config));
+  vaskel::ShellConfig config =
+      vaskel::program_shell_config(embedded_page_set(), {vaskel::program_scheduler(), nullptr});
+  auto built = vaskel::browser::BrowserShell::build(std::move(config), vaskel::quit_from_tray);
   if (!built) {
     std::cerr << "[Vaskel] " << built.error() << "\n";
     return 1;
@@ -79,7 +75,7 @@ int main(int argc, char** argv) {
   std::thread([shell] {
     std::string line;
     while (std::getline(std::cin, line)) shell->handle_control_line(line);
-    shell->run_on_main_thread([shell] { vaskel::quit_from_tray(*shell); });
+    shell->quit();
   }).detach();
 
   int code = shell->run(vaskel::on_run_event);

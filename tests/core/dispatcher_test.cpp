@@ -5,9 +5,9 @@
 
 #include <set>
 
-#include "app/app_state.h"
-#include "commands/command_table.h"
-#include "commands/dispatcher.h"
+#include "core/app_state.h"
+#include "core/command_table.h"
+#include "core/dispatcher.h"
 #include "support/headless_fixture.h"
 
 namespace vaskel {

@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "support/headless_fixture.h"
 
 namespace vaskel {

@@ -1,10 +1,10 @@
-#include "commands/dispatcher.h"
+#include "core/dispatcher.h"
 
 #include <cstdio>
 #include <limits>
 
-#include "app/app_state.h"
-#include "commands/command_table.h"
+#include "core/app_state.h"
+#include "core/command_table.h"
 
 namespace vaskel {
 

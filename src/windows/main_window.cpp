@@ -1,4 +1,4 @@
-#include "app/main_window.h"
+#include "windows/main_window.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,22 +8,12 @@
 #include <memory>
 #include <mutex>
 
-#include "app/app_state.h"
-#include "base/utf8.h"
-#include "commands/events.h"
+#include "core/app_state.h"
+#include "core/events.h"
+#include "windows/browser_args.h"
 
 namespace vaskel {
 namespace {
-
-static_assert(event::kDrawerHide.target == kDayDrawerLabel && event::kMainShown.to_all_windows());
-
-// True while a delayed show of main is under way; changed by atomic exchanges only.
-std::atomic<bool> g_activation_pending{false};
-
-// The auto-hide guard's generation: only the clear of the latest arm may clear the flag.
-// Held only while the flag and the generation change together; no window call under it.
-std::mutex g_guard_mutex;
-std::uint64_t g_guard_generation = 0;  // guarded by g_guard_mutex
 
 constexpr const char* kDrawerResetScript = "window.__DRAWER_RESET__ && window.__DRAWER_RESET__();";
 constexpr const char* kDrawerSyncShownScript =
@@ -45,8 +35,9 @@ void clear_auto_hide_guard_later(const std::weak_ptr<Shell>& weak, std::int64_t 
     if (!shell) return;
     std::shared_ptr<AppState> state = find_app_state(*shell);
     if (!state) return;
-    std::lock_guard lock(g_guard_mutex);
-    if (g_guard_generation == generation) state->auto_hide_guard = false;
+    state->auto_hide_guard_generation.with([&](std::uint64_t& latest) {
+      if (latest == generation) state->auto_hide_guard = false;
+    });
   });
 }
 
@@ -85,23 +76,6 @@ void delayed_show_main(const std::weak_ptr<Shell>& weak) {
 }
 
 }  // namespace
-
-std::string webview_browser_args_for(std::optional<std::string_view> cdp_port) {
-  std::string args(kBaseBrowserArgs);
-  if (!cdp_port || !is_valid_utf8(*cdp_port) || cdp_port->empty() || *cdp_port == "0" ||
-      *cdp_port == "off") {
-    return args;
-  }
-  args += " --remote-debugging-port=";
-  args += *cdp_port;
-  return args;
-}
-
-std::string webview_browser_args() {
-  const char* value = std::getenv("TARN_CDP_PORT");
-  if (value == nullptr) return webview_browser_args_for(std::nullopt);
-  return webview_browser_args_for(std::string_view(value));
-}
 
 Status create_main_window(Shell& shell) {
   if (shell.has_window(kMainLabel)) return {};
@@ -179,7 +153,8 @@ void show_main_window(Shell& shell) {
 
 void activate_main_window(Shell& shell) {
   if (shell.has_window(kDayDrawerLabel) && shell.is_visible(kDayDrawerLabel).value_or(false)) {
-    if (g_activation_pending.exchange(true)) return;  // a delayed show is under way
+    std::shared_ptr<AppState> state = find_app_state(shell);
+    if (state && state->main_activation_pending.exchange(true)) return;  // a delayed show is under way
     send_event(shell, event::kDrawerHide);
     delayed_show_main(shell.weak_from_this());
     return;
@@ -189,10 +164,13 @@ void activate_main_window(Shell& shell) {
 
 void finish_activate_main(Shell& shell) {
   show_main_window(shell);
-  g_activation_pending.exchange(false);
+  if (std::shared_ptr<AppState> state = find_app_state(shell)) state->main_activation_pending.exchange(false);
 }
 
-bool main_activation_pending() { return g_activation_pending.load(); }
+bool main_activation_pending(const Shell& shell) {
+  std::shared_ptr<AppState> state = find_app_state(shell);
+  return state && state->main_activation_pending.load();
+}
 
 void ensure_main_min_size(Shell& shell, bool show) {
   arm_auto_hide_guard(shell);
@@ -217,31 +195,11 @@ void ensure_main_min_size(Shell& shell, bool show) {
 void arm_auto_hide_guard(Shell& shell) {
   std::shared_ptr<AppState> state = find_app_state(shell);
   if (!state) return;
-  std::uint64_t generation = 0;
-  {
-    std::lock_guard lock(g_guard_mutex);
-    generation = ++g_guard_generation;
+  const std::uint64_t generation = state->auto_hide_guard_generation.with([&](std::uint64_t& latest) {
     state->auto_hide_guard = true;
-  }
+    return ++latest;
+  });
   clear_auto_hide_guard_later(shell.weak_from_this(), kAutoHideGuardMs, generation);
-}
-
-Rect primary_monitor_rect(const Shell& shell) {
-  std::optional<Monitor> monitor = shell.primary_monitor();
-  if (!monitor || monitor->scale_factor <= 0) return Rect{0, 0, 1920, 1024};
-  double scale = monitor->scale_factor;
-  return Rect{static_cast<double>(monitor->position.x) / scale,
-              static_cast<double>(monitor->position.y) / scale,
-              static_cast<double>(monitor->size.width) / scale,
-              static_cast<double>(monitor->size.height) / scale - kPrimaryBottomReserve};
-}
-
-std::optional<double> monitor_bottom_edge(const Shell& shell, std::string_view label) {
-  std::optional<Monitor> monitor = shell.monitor_of(label);
-  if (!monitor) return std::nullopt;
-  double scale = shell.scale_factor(label).value_or(1.0);
-  if (scale <= 0) scale = 1.0;
-  return static_cast<double>(monitor->position.y + monitor->size.height) / scale;
 }
 
 void emit_main_shown(Shell& shell) { send_event(shell, event::kMainShown); }

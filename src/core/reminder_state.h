@@ -13,7 +13,8 @@
 // Leaves, never held while another lock is taken: `page_loaded`, `shown_at`,
 // `remind_deadline`, `remind_count`, `held_back`, `held_back_sent`, `save_error_sent` and
 // the reminder bar's dragging labels. The shell's own mutex lies below all of them. No
-// reminder lock is held while an event is sent or a window is asked anything.
+// reminder lock is held while an event is sent or a window is asked anything (the store lock
+// may be: the scheduler's bar refresh sends under it).
 #pragma once
 
 #include <atomic>

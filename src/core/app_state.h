@@ -5,10 +5,12 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
-#include "reminders/reminder_state.h"
+#include "base/guarded.h"
+#include "core/reminder_state.h"
 #include "shell/shell.h"
 #include "store/store.h"
 
@@ -22,12 +24,17 @@ struct AppState {
 
   // All plans, tombstones and settings, behind store->mutex; the saver shares it.
   const StorePtr store;
-  // Behind their own mutexes (reminders/reminder_state.h).
+  // Behind their own mutexes (core/reminder_state.h).
   ReminderState reminders;
   // Set once, just before the program ends itself; then exits pass and closes go ahead.
   std::atomic<bool> quitting{false};
   // While set, moving the main window to the top edge does not hide it.
   std::atomic<bool> auto_hide_guard{false};
+  // Counts the arms of auto_hide_guard: only the clear of the latest arm may clear the flag.
+  // Held only while the flag and the count change together.
+  Guarded<std::uint64_t> auto_hide_guard_generation;
+  // True while a delayed show of the main window is under way; atomic exchanges only.
+  std::atomic<bool> main_activation_pending{false};
   // Copy of the setting autoHideTop: true only when it holds the JSON value true.
   std::atomic<bool> auto_hide_top_on{false};
 };

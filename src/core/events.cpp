@@ -1,4 +1,4 @@
-#include "commands/events.h"
+#include "core/events.h"
 
 #include <array>
 #include <atomic>

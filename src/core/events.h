@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "base/json.h"
+#include "core/window_labels.h"
 #include "shell/shell.h"
 
 namespace vaskel {
@@ -27,20 +28,20 @@ namespace event {
 inline constexpr EventInfo kDataChanged{"data-changed", ""};
 inline constexpr EventInfo kThemeChanged{"theme-changed", ""};      // {theme}
 inline constexpr EventInfo kDrawerDate{"drawer-date", ""};          // {date: "YYYY-MM-DD"}
-inline constexpr EventInfo kDrawerError{"drawer-error", "main"};    // a JSON string
-inline constexpr EventInfo kDrawerShown{"drawer-shown", "dayDrawer"};
-inline constexpr EventInfo kDrawerHide{"drawer-hide", "dayDrawer"};
+inline constexpr EventInfo kDrawerError{"drawer-error", kMainLabel};    // a JSON string
+inline constexpr EventInfo kDrawerShown{"drawer-shown", kDayDrawerLabel};
+inline constexpr EventInfo kDrawerHide{"drawer-hide", kDayDrawerLabel};
 inline constexpr EventInfo kMainShown{"main-shown", ""};
-inline constexpr EventInfo kShowReminder{"show-reminder", "reminder"};  // the queued copy
-inline constexpr EventInfo kReRemind{"re-remind", "reminder"};
-inline constexpr EventInfo kReminderReset{"reminder-reset", "reminder"};
+inline constexpr EventInfo kShowReminder{"show-reminder", kReminderLabel};  // the queued copy
+inline constexpr EventInfo kReRemind{"re-remind", kReminderLabel};
+inline constexpr EventInfo kReminderReset{"reminder-reset", kReminderLabel};
 inline constexpr EventInfo kReminderSuppressed{"reminder-suppressed", ""};  // {count}
-inline constexpr EventInfo kMiniBarData{"minibar-data", "minibar"};  // null or a strip item
-inline constexpr EventInfo kMiniBarAlert{"minibar-alert", "minibar"};
+inline constexpr EventInfo kMiniBarData{"minibar-data", kMiniBarLabel};  // null or a strip item
+inline constexpr EventInfo kMiniBarAlert{"minibar-alert", kMiniBarLabel};
 inline constexpr EventInfo kMainAlert{"main-alert", ""};      // {id, title, until}
 inline constexpr EventInfo kSaveFailed{"save-failed", ""};    // {error: text or null}
 inline constexpr EventInfo kBackupResult{"backup-result", ""};  // the backup result
-inline constexpr EventInfo kAutostartFailed{"autostart-failed", "main"};
+inline constexpr EventInfo kAutostartFailed{"autostart-failed", kMainLabel};
 }  // namespace event
 
 inline constexpr std::size_t kEventCount = 17;
