@@ -7,7 +7,7 @@
 #include "app/process_start.h"
 #include "embedded_pages.h"
 #include "shell/gtk/gtk_shell.h"
-#include "shell/gtk/page_protocol.h"
+#include "shell/page_set.h"
 
 int main() {
   using namespace vaskel;
@@ -18,7 +18,7 @@ int main() {
   start.pages.encoding = PageSet::Encoding::kBrotli;
   // The window and tray icon is one of the page assets; without it the desktop's default shows.
   if (auto icon = start.pages.files.find("/assets/icon.png"); icon != start.pages.files.end()) {
-    if (Result<std::string> png = gtk::decompress_brotli(icon->second); png.ok()) start.icon_png = std::move(*png);
+    if (Result<std::string> png = decompress_brotli(icon->second); png.ok()) start.icon_png = std::move(*png);
   }
   start.build_shell = build_gtk_shell;
   start.shell_name = kGtkShellName;

@@ -1,5 +1,7 @@
 #include "shell/shell.h"
 
+#include "shell/page_runtime.h"
+
 #include <cstdlib>
 #include <future>
 #include <random>
@@ -464,6 +466,7 @@ void Shell::report_command(CommandCall call, std::string_view key, CommandRespon
     if (found != windows_.end()) found->second.state.page_running = true;
   }
   post_to_main([this, call = std::move(call), reply = std::move(reply)] {
+    if (handle_runtime_command(call, reply)) return;
     bool handled = false;
     if (config_.command_handler) {
       try {
@@ -475,6 +478,28 @@ void Shell::report_command(CommandCall call, std::string_view key, CommandRespon
     }
     if (!handled) reply.reject(command_not_found_text(call.name));
   });
+}
+
+bool Shell::handle_runtime_command(const CommandCall& call, const CommandResponder& reply) {
+  if (call.name == kStartDragCommand) {
+    if (call.window) (void)start_system_move(*call.window);
+    reply.resolve(nullptr);
+    return true;
+  }
+  if (call.name == kListenCommand) {
+    const std::optional<std::string_view> event = text_member(call.arguments, "event");
+    if (call.window && event && config_.on_page_listen && has_window(*call.window)) {
+      try {
+        config_.on_page_listen(*this, *call.window, std::string(*event));
+      } catch (const std::exception& error) {
+        reply.reject("命令 " + call.name + " 执行失败：" + error.what());
+        return true;
+      }
+    }
+    reply.resolve(nullptr);
+    return true;
+  }
+  return false;
 }
 
 void Shell::report_tray_menu(const std::string& tray_id, const std::string& item_id) {

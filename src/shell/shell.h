@@ -102,6 +102,10 @@ using CommandHandler =
 using SetupCallback = std::function<Status(Shell& shell)>;
 using WindowEventCallback = std::function<void(Shell& shell, WindowEvent& event)>;
 using RunEventCallback = std::function<void(Shell& shell, RunEvent& event)>;
+// The page of window `label` subscribed to `event` (the page runtime says so after the listener
+// is in place, so anything sent to that window now reaches it).
+using PageListenCallback =
+    std::function<void(Shell& shell, const std::string& label, const std::string& event)>;
 
 struct LaunchAtLoginOptions {
   std::vector<std::string> extra_arguments;  // after the program's own path
@@ -114,6 +118,7 @@ struct ShellConfig {
   CommandHandler command_handler;
   SetupCallback setup;  // run once on the main thread before the loop serves events
   WindowEventCallback on_window_event;
+  PageListenCallback on_page_listen;
   LaunchAtLoginOptions launch_at_login;
   std::shared_ptr<Timers> timers;  // none: real-time timers
 };
@@ -294,7 +299,9 @@ class Shell : public std::enable_shared_from_this<Shell> {
   // The window is gone (the cache entry is removed at once).
   void report_destroyed(const std::string& label);
   void report_page_load(const std::string& label, PageLoad event);
-  // A command from a page; `invoke_key` is the key the page sent.
+  // A command from a page; `invoke_key` is the key the page sent. The page runtime's own
+  // commands (a window move from a drag region, a listen notification) are answered here and
+  // never reach the command handler.
   void report_command(CommandCall call, std::string_view invoke_key, CommandResponder reply);
   void report_tray_menu(const std::string& tray_id, const std::string& item_id);
   void report_tray_icon(const std::string& tray_id, TrayIconEvent event);
@@ -312,6 +319,8 @@ class Shell : public std::enable_shared_from_this<Shell> {
   Status window_operation(std::string_view label, std::function<void(const std::string&)> op);
   void handle_exit_request(std::optional<int> exit_code);
   void handle_close_request(const std::string& label);
+  // The page runtime's own commands; true when `call` was one of them (then answered).
+  bool handle_runtime_command(const CommandCall& call, const CommandResponder& reply);
   Status create_window_on_main(WindowOptions options);
   Status create_tray_on_main(TrayOptions options);
 

@@ -15,6 +15,7 @@
 
 #include "shell/browser/page_server.h"
 #include "shell/browser/websocket.h"
+#include "shell/page_set.h"
 
 namespace vaskel::browser {
 namespace {
@@ -138,10 +139,10 @@ TEST(HttpRequestTest, MapsTargetsToPagePaths) {
   for (const auto& [target, expected] : cases) {
     EXPECT_EQ(page_path_for_target(target), expected) << target;
   }
-  EXPECT_EQ(content_type_for("/js/app.js"), "text/javascript; charset=utf-8");
-  EXPECT_EQ(content_type_for("/x.MJS"), "text/javascript; charset=utf-8");
-  EXPECT_EQ(content_type_for("/sounds/Ring01.wav"), "audio/wav");
-  EXPECT_EQ(content_type_for("/noextension"), "application/octet-stream");
+  EXPECT_EQ(page_mime_type("/js/app.js"), "text/javascript; charset=utf-8");
+  EXPECT_EQ(page_mime_type("/x.MJS"), "text/javascript; charset=utf-8");
+  EXPECT_EQ(page_mime_type("/sounds/Ring01.wav"), "audio/wav");
+  EXPECT_EQ(page_mime_type("/noextension"), "application/octet-stream");
 }
 
 TEST(HttpRequestTest, ParsesHeadsAndRefusesRepeatedHostOrOrigin) {

@@ -273,6 +273,40 @@ TEST(HeadlessShell, CommandChannelChecksTheKeyAndNamesUnhandledCommands) {
             invalid_invoke_key_text("echo"));
 }
 
+// The page runtime's own commands: the shell answers them and the command handler never
+// sees them. A move goes to the calling window; a listen notification names the page's
+// window and event, and only with the right key.
+TEST(HeadlessShell, RuntimeCommandsMoveTheCallingWindowAndReportListeningPages) {
+  std::vector<std::string> handled;
+  std::vector<std::pair<std::string, std::string>> listening;
+  ShellConfig config;
+  config.command_handler = [&](Shell&, const CommandCall& call, const CommandResponder&) {
+    handled.push_back(call.name);
+    return false;
+  };
+  config.on_page_listen = [&](Shell& shell, const std::string& label, const std::string& event) {
+    EXPECT_TRUE(shell.is_main_thread());
+    listening.emplace_back(label, event);
+  };
+  Harness harness(std::move(config));
+  auto& shell = *harness.shell;
+  ASSERT_TRUE(shell.create_window(window("main")).ok());
+  shell.clear_log();
+
+  EXPECT_EQ(shell.invoke("main", "plugin:window|start_dragging", nullptr).value(), Json(nullptr));
+  EXPECT_EQ(shell.invoke("main", "plugin:event|listen", {{"event", "save-failed"}}).value(), Json(nullptr));
+  // Not from a living window, without an event name, or with a forged key: nothing is reported.
+  EXPECT_EQ(shell.invoke("nowhere", "plugin:event|listen", {{"event", "x"}}).value(), Json(nullptr));
+  EXPECT_EQ(shell.invoke(std::nullopt, "plugin:event|listen", {{"event", "save-failed"}}).value(), Json(nullptr));
+  EXPECT_EQ(shell.invoke("main", "plugin:event|listen", {{"event", 3}}).value(), Json(nullptr));
+  EXPECT_FALSE(shell.invoke_with_key("main", "plugin:event|listen", {{"event", "save-failed"}}, "forged").ok());
+  EXPECT_FALSE(shell.invoke_with_key("main", "plugin:window|start_dragging", nullptr, "forged").ok());
+
+  EXPECT_THAT(shell.log(), ElementsAre("start_move main"));
+  EXPECT_THAT(listening, ElementsAre(std::pair<std::string, std::string>{"main", "save-failed"}));
+  EXPECT_THAT(handled, IsEmpty());
+}
+
 TEST(HeadlessShell, CacheKeepsLogicalSizesAsPhysicalPixelsAtTheWindowScale) {
   HeadlessOptions options;
   options.primary_monitor = Monitor{{0, 0}, {2400, 1350}, 1.25};

@@ -9,6 +9,7 @@
 #include "shell/gtk/file_dialogs.h"
 #include "shell/gtk/page_protocol.h"
 #include "shell/gtk/runtime_script.h"
+#include "shell/page_set.h"
 
 namespace vaskel::gtk {
 namespace {
@@ -69,7 +70,7 @@ TEST(PageProtocol, MimeTypesByExtension) {
       {"/README", "application/octet-stream"},
       {"/dir.d/file", "application/octet-stream"},
   };
-  for (const Row& row : rows) EXPECT_EQ(mime_type_for(row.path), row.type) << row.path;
+  for (const Row& row : rows) EXPECT_EQ(page_mime_type(row.path), row.type) << row.path;
 }
 
 std::string read_source(const std::string& relative) {

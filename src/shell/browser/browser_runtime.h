@@ -1,7 +1,6 @@
-// The page-side runtime of the browser shell, the browser twin of the desktop shell's: the
-// same frozen window.__VASKEL__ {invoke, transformCallback, listen}, carried over a WebSocket
-// to the browser shell instead of a script-message handler. The test fixture installs it as
-// an init script, so it runs before any script of the page.
+// The browser shell's page runtime: the shared runtime of shell/page_runtime.h carried over a
+// WebSocket to the browser shell. The test fixture installs it as an init script, so it runs
+// before any script of the page.
 #pragma once
 
 #include <string>

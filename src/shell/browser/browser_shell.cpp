@@ -1,37 +1,13 @@
 #include "shell/browser/browser_shell.h"
 
-#include <brotli/decode.h>
-
 #include <cstdio>
 #include <regex>
 
 #include "shell/browser/browser_runtime.h"
+#include "shell/page_set.h"
 
 namespace vaskel::browser {
 namespace {
-
-constexpr std::size_t kMaxPageBytes = 64u << 20;
-
-Result<std::string> decompress_brotli(std::string_view packed) {
-  BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
-  if (!state) return make_error("brotli: out of memory");
-  std::string output;
-  const uint8_t* next_in = reinterpret_cast<const uint8_t*>(packed.data());
-  size_t available_in = packed.size();
-  BrotliDecoderResult result = BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT;
-  while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
-    uint8_t chunk[65536];
-    uint8_t* next_out = chunk;
-    size_t available_out = sizeof chunk;
-    result = BrotliDecoderDecompressStream(state, &available_in, &next_in, &available_out,
-                                           &next_out, nullptr);
-    output.append(reinterpret_cast<const char*>(chunk), sizeof chunk - available_out);
-    if (output.size() > kMaxPageBytes) break;
-  }
-  BrotliDecoderDestroyInstance(state);
-  if (result != BROTLI_DECODER_RESULT_SUCCESS) return make_error("brotli: damaged page data");
-  return output;
-}
 
 std::string text_of(const Json& object, std::string_view key, std::string_view fallback = "") {
   return std::string(text_member(object, key).value_or(fallback));
@@ -182,16 +158,10 @@ std::optional<std::string> BrowserShell::page_bytes(const std::string& path) {
     auto found = decoded_pages_.find(path);
     if (found != decoded_pages_.end()) return found->second;
   }
-  auto file = pages().files.find(path);
-  if (file == pages().files.end()) return std::nullopt;
-  std::string bytes = file->second;
-  if (pages().encoding == PageSet::Encoding::kBrotli) {
-    Result<std::string> decoded = decompress_brotli(bytes);
-    if (!decoded) return std::nullopt;
-    bytes = std::move(decoded).value();
-  }
+  std::optional<std::string> bytes = page_file(pages(), path);
+  if (!bytes) return std::nullopt;
   std::lock_guard lock(data_mutex_);
-  decoded_pages_.insert_or_assign(path, bytes);
+  decoded_pages_.insert_or_assign(path, *bytes);
   return bytes;
 }
 

@@ -12,6 +12,7 @@
 #include "base/socket_send.h"
 #include "base/utf8.h"
 #include "shell/browser/websocket.h"
+#include "shell/page_set.h"
 
 namespace vaskel::browser {
 namespace {
@@ -24,13 +25,6 @@ std::string_view trim_spaces(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   return text;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // Whether a comma-separated header value holds `token` (case-insensitive).
@@ -94,50 +88,7 @@ Result<HttpRequest> parse_request_head(std::string_view head) {
 }
 
 std::optional<std::string> page_path_for_target(std::string_view target) {
-  target = target.substr(0, target.find_first_of("?#"));
-  std::string path;
-  for (std::size_t i = 0; i < target.size(); ++i) {
-    char c = target[i];
-    if (c == '%') {
-      if (i + 2 >= target.size()) return std::nullopt;
-      int high = hex_value(target[i + 1]);
-      int low = hex_value(target[i + 2]);
-      if (high < 0 || low < 0) return std::nullopt;
-      c = static_cast<char>(high * 16 + low);
-      i += 2;
-    }
-    if (c == '\0' || c == '\\') return std::nullopt;
-    path.push_back(c);
-  }
-  if (path.empty() || path == "/") return std::string("/index.html");
-  if (path[0] != '/') return std::nullopt;
-  std::size_t start = 1;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    std::string_view segment = std::string_view(path).substr(
-        start, end == std::string::npos ? std::string::npos : end - start);
-    if (segment == "." || segment == "..") return std::nullopt;
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return path;
-}
-
-std::string content_type_for(std::string_view path) {
-  static const std::map<std::string, std::string, std::less<>> kTypes = {
-      {"html", "text/html; charset=utf-8"},  {"js", "text/javascript; charset=utf-8"},
-      {"mjs", "text/javascript; charset=utf-8"}, {"css", "text/css; charset=utf-8"},
-      {"json", "application/json; charset=utf-8"}, {"txt", "text/plain; charset=utf-8"},
-      {"svg", "image/svg+xml"}, {"png", "image/png"}, {"gif", "image/gif"},
-      {"jpg", "image/jpeg"}, {"jpeg", "image/jpeg"}, {"webp", "image/webp"},
-      {"ico", "image/x-icon"}, {"wav", "audio/wav"}, {"woff2", "font/woff2"},
-  };
-  std::size_t slash = path.rfind('/');
-  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return "application/octet-stream";
-  auto found = kTypes.find(lower(name.substr(dot + 1)));
-  return found == kTypes.end() ? "application/octet-stream" : found->second;
+  return page_path_from_url_path(target.substr(0, target.find_first_of("?#")));
 }
 
 // ---- Connection ----------------------------------------------------------------------------
@@ -256,7 +207,7 @@ void PageServer::serve(int fd) {
   if (!path) return send_status(fd, "400 Bad Request");
   std::optional<std::string> body = handlers_.page_bytes ? handlers_.page_bytes(*path) : std::nullopt;
   if (!body) return send_status(fd, "404 Not Found");
-  std::string response = "HTTP/1.1 200 OK\r\nContent-Type: " + content_type_for(*path) +
+  std::string response = "HTTP/1.1 200 OK\r\nContent-Type: " + page_mime_type(*path) +
                          "\r\nContent-Length: " + std::to_string(body->size()) +
                          "\r\nCache-Control: no-store\r\nX-Content-Type-Options: nosniff"
                          "\r\nConnection: close\r\n\r\n";

@@ -37,8 +37,6 @@ Result<HttpRequest> parse_request_head(std::string_view head);
 // or ".." segment.
 std::optional<std::string> page_path_for_target(std::string_view target);
 
-// Content type by extension; text types carry "; charset=utf-8".
-std::string content_type_for(std::string_view path);
 
 inline constexpr std::string_view kChannelPath = "/__vaskel__/ipc";
 inline constexpr std::size_t kMaxMessageBytes = 64u << 20;

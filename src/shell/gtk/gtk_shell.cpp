@@ -24,6 +24,7 @@
 #include "shell/gtk/tray_icon.h"
 #include "shell/gtk/web_context.h"
 #include "shell/gtk/web_window.h"
+#include "shell/page_set.h"
 
 namespace vaskel {
 namespace {
@@ -150,14 +151,14 @@ class GtkShell final : public Shell, private gtk::WebWindowObserver {
     GError* error = nullptr;
     char* uri = g_filename_to_uri(std::filesystem::absolute(path).c_str(), nullptr, &error);
     if (uri == nullptr) {
-      std::string text = error != nullptr ? error->message : "invalid path";
+      std::string text = error != nullptr ? error->message : "路径无效";
       if (error != nullptr) g_error_free(error);
       return make_error(text);
     }
     gboolean launched = g_app_info_launch_default_for_uri(uri, nullptr, &error);
     g_free(uri);
     if (!launched) {
-      std::string text = error != nullptr ? error->message : "no handler";
+      std::string text = error != nullptr ? error->message : "没有可以打开它的程序";
       if (error != nullptr) g_error_free(error);
       return make_error(text);
     }
@@ -212,7 +213,7 @@ class GtkShell final : public Shell, private gtk::WebWindowObserver {
       context_options.data_folder = gtk::default_website_data_folder();
       context_options.cache_folder = gtk::default_website_cache_folder();
       context_options.inspector_port = inspector_port_from(options.browser_args);
-      context_options.read_page = [this](const std::string& path) { return read_page(path); };
+      context_options.read_page = [this](const std::string& path) { return page_file(pages(), path); };
       context_ = gtk::create_web_context(std::move(context_options));
       runtime_ = gtk::runtime_script(invoke_key());
     }
@@ -293,7 +294,7 @@ class GtkShell final : public Shell, private gtk::WebWindowObserver {
 
   // ---- tray ------------------------------------------------------------------------------
   Status do_create_tray(const TrayOptions& options) override {
-    if (trays_.count(options.id) != 0) return make_error("tray exists: " + options.id);
+    if (trays_.count(options.id) != 0) return make_error("托盘图标已存在：" + options.id);
     std::string icon_path;
     const std::string& png = options.icon_png ? *options.icon_png : identity().icon_png;
     if (!png.empty()) {
@@ -351,18 +352,13 @@ class GtkShell final : public Shell, private gtk::WebWindowObserver {
         new std::shared_ptr<gtk::CommandReply>(shared_reply);
       }
     });
-    if (command == gtk::kStartDragCommand && key == invoke_key()) {
-      window.start_drag();
-      responder.resolve(nullptr);
-      return;
-    }
     CommandCall call;
     call.name = std::move(command);
     call.window = window.label();
     if (!args_json.empty() && args_json != "null") {
       Result<Json> parsed = parse_json(args_json);
       if (!parsed.ok()) {
-        responder.reject(call.name + ": " + parsed.error());
+        responder.reject("命令 " + call.name + " 的参数不是有效的 JSON");
         return;
       }
       call.arguments = std::move(*parsed);
@@ -437,14 +433,6 @@ class GtkShell final : public Shell, private gtk::WebWindowObserver {
     });
   }
 
-  std::optional<std::string> read_page(const std::string& path) const {
-    auto found = pages().files.find(path);
-    if (found == pages().files.end()) return std::nullopt;
-    if (pages().encoding == PageSet::Encoding::kPlain) return found->second;
-    Result<std::string> bytes = gtk::decompress_brotli(found->second);
-    if (!bytes.ok()) return std::nullopt;
-    return std::move(*bytes);
-  }
 
   void refresh_primary_monitor() {
     std::optional<Monitor> monitor = primary_monitor_now();
@@ -474,7 +462,7 @@ class GtkShell final : public Shell, private gtk::WebWindowObserver {
 
   Result<std::optional<std::filesystem::path>> run_dialog(gtk::FileDialogKind kind,
                                                           const FileDialogOptions& options) {
-    if (!is_main_thread()) return make_error("file dialogs run on the main thread only");
+    if (!is_main_thread()) return make_error("文件对话框只能在主线程打开");
     gtk::FileDialogRequest request;
     request.kind = kind;
     request.title = options.title;

@@ -32,14 +32,14 @@ Status LaunchAtLogin::enable() const {
   std::filesystem::path path = entry_path();
   std::error_code error;
   std::filesystem::create_directories(path.parent_path(), error);
-  if (error) return make_error("cannot create " + path.parent_path().string() + ": " + error.message());
+  if (error) return make_error("无法创建 " + path.parent_path().string() + ": " + error.message());
   return write_file_atomic(path, autostart_entry_text(name_, arguments_));
 }
 
 Status LaunchAtLogin::disable() const {
   std::error_code error;
   std::filesystem::remove(entry_path(), error);
-  if (error) return make_error("cannot remove " + entry_path().string() + ": " + error.message());
+  if (error) return make_error("无法删除 " + entry_path().string() + ": " + error.message());
   return {};
 }
 

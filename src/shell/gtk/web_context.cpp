@@ -5,6 +5,7 @@
 #include <string>
 
 #include "shell/gtk/page_protocol.h"
+#include "shell/page_set.h"
 
 namespace vaskel::gtk {
 namespace {
@@ -46,7 +47,7 @@ void serve_page(WebKitURISchemeRequest* request, gpointer data) {
   GInputStream* stream = g_memory_input_stream_new_from_bytes(gbytes);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(gbytes)));
-  std::string type = mime_type_for(*path);
+  std::string type = page_mime_type(*path);
   webkit_uri_scheme_response_set_content_type(response, type.c_str());
   webkit_uri_scheme_response_set_status(response, 200, "OK");
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);

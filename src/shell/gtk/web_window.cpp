@@ -372,14 +372,14 @@ gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* value,
   self->page_running_ = true;
   CommandReply answer(reply, jsc_value_get_context(value));
   if (!jsc_value_is_object(value)) {
-    answer.reject("invalid message");
+    answer.reject("页面消息格式不正确");
     return TRUE;
   }
   // The calling window is this one, whatever the message says.
   std::string command = property_text(value, "command");
   std::string args = property_text(value, "args");
   if (args.size() > kMaxMessageBytes) {
-    answer.reject(command + ": message too large");
+    answer.reject("命令 " + command + " 的参数过大");
     return TRUE;
   }
   self->observer_.on_command(*self, std::move(command), std::move(args), property_text(value, "key"),

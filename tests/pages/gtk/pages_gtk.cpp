@@ -102,11 +102,12 @@ int main(int argc, char** argv) {
   if (argc > 5) suite->run = std::atoi(argv[5]);
   auto started = std::make_shared<std::atomic<bool>>(false);
 
-  register_program_commands(command_registry());
-  ShellConfig config;
+  PageSet pages;
   for (const EmbeddedFile& file : embedded_pages()) {
-    config.pages.files.emplace(std::string(file.path), std::string(file.brotli_bytes));
+    pages.files.emplace(std::string(file.path), std::string(file.brotli_bytes));
   }
+  // The program's configuration, with two more commands and, for a test page, one more window.
+  ShellConfig config = program_shell_config(std::move(pages), {program_scheduler(), nullptr});
   config.command_handler = [suite, started](Shell& shell, const CommandCall& call,
                                             const CommandResponder& reply) {
     if (call.name == "smoke_started") {
@@ -121,8 +122,7 @@ int main(int argc, char** argv) {
     });
     return true;
   };
-  SetupCallback program_setup = make_setup_callback({program_scheduler(), nullptr});
-  config.setup = [program_setup, suite, started](Shell& shell) {
+  config.setup = [program_setup = config.setup, suite, started](Shell& shell) {
     Status status = program_setup(shell);
     if (suite->open) {
       WindowOptions options;
@@ -140,7 +140,6 @@ int main(int argc, char** argv) {
     });
     return status;
   };
-  config.on_window_event = on_window_event;
   Result<ShellPtr> shell = build_gtk_shell(std::move(config));
   if (!shell) {
     std::fprintf(stderr, "pages_gtk: %s\n", shell.error().c_str());
