@@ -7,6 +7,10 @@
 // while it sends an event or asks a window anything.
 #pragma once
 
+#include <mutex>
+
+#include "base/json.h"
+#include "core/app_state.h"
 #include "shell/shell.h"
 
 namespace vaskel {
@@ -15,5 +19,19 @@ namespace vaskel {
 // pending reminder, only when the bar exists and is not known to be hidden; "data-changed"
 // with payload null to every window.
 void notify_data_changed(Shell& shell);
+
+// The shape of every command that changes the store: runs `change(store)` under the store
+// lock, then the after-change step with the lock released, and answers what `change`
+// answered. The step runs whatever `change` did, also when it changed nothing.
+template <typename Change>
+Json change_then_notify(Shell& shell, AppState& state, Change change) {
+  Json answer;
+  {
+    std::lock_guard lock(state.store->mutex);
+    answer = change(state.store->store);
+  }
+  notify_data_changed(shell);
+  return answer;
+}
 
 }  // namespace vaskel

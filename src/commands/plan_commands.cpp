@@ -67,13 +67,24 @@ Json* find_plan(Store& store, const std::string& id) {
   return text_member(plan, "id") == std::string_view(id) ? &plan : nullptr;
 }
 
-// The dirty flags of one changed plan, then the save request. A flag is never left set
-// without a request: a flag that no flush clears would make every "list_plans" serialise the
-// whole list again.
-void mark_changed(Store& store, bool was_done, bool is_done) {
+// The file a plan entry belongs in.
+PlanFile file_of(const Json& plan) { return is_done_entry(plan) ? PlanFile::kArchive : PlanFile::kPending; }
+
+// The dirty flags of one plan that was changed from file `before` to file `after`, then the
+// save request. A flag is never left set without a request: a flag that no flush clears would
+// make every "list_plans" serialise the whole list again.
+void mark_changed(Store& store, PlanFile before, PlanFile after) {
   store.plans_dirty = true;
-  if (was_done || is_done) store.archive_dirty = true;
+  if (before == PlanFile::kArchive || after == PlanFile::kArchive) store.archive_dirty = true;
   request_save(store);
+}
+
+// Gives the plan a new reminder time: remindAt, not acknowledged, not snoozed, updated now.
+void reschedule(Json& plan, std::int64_t remind_at_ms, std::int64_t now) {
+  plan["remindAt"] = format_ms_iso(remind_at_ms);
+  plan["ackAt"] = nullptr;
+  plan["snoozed"] = 0;
+  plan["updatedAt"] = format_ms_iso(now);
 }
 
 // ---- The command bodies, run with the store lock held ----------------------------------
@@ -92,7 +103,7 @@ Json add_plan(Store& store, const Json& data) {
   plan["id"] = id;
   store.plans.push_back(plan);
   store.id_index[id] = store.plans.size() - 1;
-  mark_changed(store, false, is_done_entry(plan));
+  mark_changed(store, PlanFile::kPending, file_of(plan));
   return plan;
 }
 
@@ -103,7 +114,7 @@ Json update_plan(Store& store, const std::string& id, const Json& patch) {
   }
   Json* stored = find_plan(store, id);
   if (stored == nullptr) return nullptr;
-  const bool was_done = is_done_entry(*stored);
+  const PlanFile before = file_of(*stored);
 
   Json copy = *stored;
   const bool moves_reminder = find_key(patch, "remindAt") != nullptr;
@@ -122,7 +133,7 @@ Json update_plan(Store& store, const std::string& id, const Json& patch) {
     updated["snoozed"] = 0;
   }
   *stored = updated;
-  mark_changed(store, was_done, is_done_entry(updated));
+  mark_changed(store, before, file_of(updated));
   return updated;
 }
 
@@ -150,7 +161,7 @@ bool delete_plan(Store& store, const std::string& id) {
   // A failed write keeps the list in memory; the plan stays deleted either way.
   (void)save_tombstones(store.tombstones);
   rebuild_id_index(store);
-  mark_changed(store, removed_done, false);
+  mark_changed(store, removed_done ? PlanFile::kArchive : PlanFile::kPending, PlanFile::kPending);
   return true;
 }
 
@@ -172,12 +183,10 @@ Json complete_plan(Store& store, const std::string& id) {
   if (!advance_repeat(store, id)) {
     plan = find_plan(store, id);
     if (plan == nullptr) return nullptr;
-    const bool was_done = is_done_entry(*plan);
-    (*plan)["remindAt"] = format_ms_iso(saturating_add_ms(now_ms(), kRepeatFallbackDelayMs));
-    (*plan)["ackAt"] = nullptr;
-    (*plan)["snoozed"] = 0;
-    (*plan)["updatedAt"] = now_text();
-    mark_changed(store, was_done, is_done_entry(*plan));
+    const PlanFile before = file_of(*plan);
+    const std::int64_t now = now_ms();
+    reschedule(*plan, saturating_add_ms(now, kRepeatFallbackDelayMs), now);
+    mark_changed(store, before, file_of(*plan));
   }
   return mark_plan_completed(store, id, now_text()).value_or(Json(nullptr));
 }
@@ -185,17 +194,14 @@ Json complete_plan(Store& store, const std::string& id) {
 Json reopen_plan(Store& store, const std::string& id) {
   Json* plan = find_plan(store, id);
   if (plan == nullptr) return nullptr;
-  const bool was_done = is_done_entry(*plan);
+  const PlanFile before = file_of(*plan);
   const std::int64_t delay_ms = reopen_delay_minutes(store) * kMinuteMs;
   (*plan)["status"] = "pending";
   (*plan)["completedAt"] = nullptr;
-  (*plan)["ackAt"] = nullptr;
   if (is_repeating(*plan)) (*plan)["lastDoneAt"] = nullptr;
   const std::int64_t now = now_ms();
-  (*plan)["remindAt"] = format_ms_iso(saturating_add_ms(now, delay_ms));
-  (*plan)["snoozed"] = 0;
-  (*plan)["updatedAt"] = format_ms_iso(now);
-  mark_changed(store, was_done, false);
+  reschedule(*plan, saturating_add_ms(now, delay_ms), now);
+  mark_changed(store, before, PlanFile::kPending);
   return *plan;
 }
 
@@ -204,15 +210,13 @@ Json snooze_plan(Store& store, const std::string& id, const Json& minutes) {
   const std::int64_t now = now_ms();
   Json* plan = find_plan(store, id);
   if (plan == nullptr) return nullptr;
-  const bool was_done = is_done_entry(*plan);
-  (*plan)["remindAt"] = format_ms_iso(saturating_add_ms(now, delay_ms));
-  (*plan)["ackAt"] = nullptr;
+  const PlanFile before = file_of(*plan);
   std::int64_t snoozed = 0;
   if (const Json* stored = find_key(*plan, "snoozed")) snoozed = as_int64(*stored).value_or(0);
   if (snoozed < std::numeric_limits<std::int64_t>::max()) ++snoozed;
+  reschedule(*plan, saturating_add_ms(now, delay_ms), now);
   (*plan)["snoozed"] = snoozed;
-  (*plan)["updatedAt"] = now_text();
-  mark_changed(store, was_done, is_done_entry(*plan));
+  mark_changed(store, before, file_of(*plan));
   return *plan;
 }
 
@@ -221,17 +225,15 @@ Json ack_plan(Store& store, const std::string& id) {
   if (std::optional<Json> advanced = advance_repeat(store, id)) return *std::move(advanced);
   Json* plan = find_plan(store, id);
   if (plan == nullptr) return nullptr;
-  const bool was_done = is_done_entry(*plan);
+  const PlanFile before = file_of(*plan);
   const std::int64_t now = now_ms();
   if (is_repeating(*plan)) {
-    (*plan)["remindAt"] = format_ms_iso(saturating_add_ms(now, kRepeatFallbackDelayMs));
-    (*plan)["ackAt"] = nullptr;
-    (*plan)["snoozed"] = 0;
+    reschedule(*plan, saturating_add_ms(now, kRepeatFallbackDelayMs), now);
   } else {
     (*plan)["ackAt"] = format_ms_iso(now);
+    (*plan)["updatedAt"] = format_ms_iso(now);
   }
-  (*plan)["updatedAt"] = now_text();
-  mark_changed(store, was_done, is_done_entry(*plan));
+  mark_changed(store, before, file_of(*plan));
   return *plan;
 }
 
@@ -253,20 +255,6 @@ struct IdValueArgs {
   std::string id;
   Json value;  // "patch" or "minutes"
 };
-
-// Runs `change` under the store lock, then the after-change step with the lock released.
-template <typename Change>
-CommandRegistry::Answer change_then_notify(const CommandContext& context, AppState& state,
-                                           Change change) {
-  Json answer;
-  {
-    GuardedStore& guarded = *state.store;
-    std::lock_guard lock(guarded.mutex);
-    answer = change(guarded.store);
-  }
-  notify_data_changed(context.shell());
-  return answer;
-}
 
 Result<IdArgs> extract_id(const CommandContext& context, const CommandArguments& arguments) {
   auto state = context.app_state();
@@ -295,7 +283,7 @@ Status add_id_command(CommandRegistry& registry, std::string name,
   return registry.add<IdArgs>(
       std::move(name), extract_id,
       [body](const CommandContext& context, IdArgs args) -> CommandRegistry::Answer {
-        return change_then_notify(context, *args.state,
+        return change_then_notify(context.shell(), *args.state,
                                   [&](Store& store) { return body(store, args.id); });
       });
 }
@@ -331,14 +319,14 @@ Status register_plan_commands(CommandRegistry& registry) {
         return DataArgs{std::move(*state), std::move(*data)};
       },
       [](const CommandContext& context, DataArgs args) -> CommandRegistry::Answer {
-        return change_then_notify(context, *args.state,
+        return change_then_notify(context.shell(), *args.state,
                                   [&](Store& store) { return add_plan(store, args.data); });
       }));
 
   VASKEL_TRY(registry.add<IdValueArgs>(
       "update_plan", extract_id_and("patch"),
       [](const CommandContext& context, IdValueArgs args) -> CommandRegistry::Answer {
-        return change_then_notify(context, *args.state, [&](Store& store) {
+        return change_then_notify(context.shell(), *args.state, [&](Store& store) {
           return update_plan(store, args.id, args.value);
         });
       }));
@@ -352,7 +340,7 @@ Status register_plan_commands(CommandRegistry& registry) {
   VASKEL_TRY(registry.add<IdValueArgs>(
       "snooze_plan", extract_id_and("minutes"),
       [](const CommandContext& context, IdValueArgs args) -> CommandRegistry::Answer {
-        return change_then_notify(context, *args.state, [&](Store& store) {
+        return change_then_notify(context.shell(), *args.state, [&](Store& store) {
           return snooze_plan(store, args.id, args.value);
         });
       }));

@@ -196,18 +196,6 @@ Json reorder_tags(Store& store, const std::vector<std::string>& order) {
   return tags_answer(store);
 }
 
-// The change under the store lock, then the after-change step without it.
-template <typename Body>
-Json change_then_notify(const CommandContext& context, AppState& state, Body body) {
-  Json answer;
-  {
-    std::lock_guard lock(state.store->mutex);
-    answer = body(state.store->store);
-  }
-  notify_data_changed(context.shell());
-  return answer;
-}
-
 Result<std::shared_ptr<AppState>> state_of(const CommandContext& context) { return context.app_state(); }
 
 }  // namespace
@@ -241,7 +229,7 @@ Status register_tag_commands(CommandRegistry& registry) {
         return SaveTagArgs{std::move(*state), std::move(*name), std::move(*color)};
       },
       [](const CommandContext& context, SaveTagArgs args) -> CommandRegistry::Answer {
-        return change_then_notify(context, *args.state,
+        return change_then_notify(context.shell(), *args.state,
                                   [&](Store& store) { return save_tag(store, args.name, args.color); });
       }));
 
@@ -257,7 +245,7 @@ Status register_tag_commands(CommandRegistry& registry) {
         return RenameTagArgs{std::move(*state), std::move(*from), std::move(*to)};
       },
       [](const CommandContext& context, RenameTagArgs args) -> CommandRegistry::Answer {
-        return change_then_notify(context, *args.state,
+        return change_then_notify(context.shell(), *args.state,
                                   [&](Store& store) { return rename_tag(store, args.from, args.to); });
       }));
 
@@ -271,7 +259,7 @@ Status register_tag_commands(CommandRegistry& registry) {
         return NameArgs{std::move(*state), std::move(*name)};
       },
       [](const CommandContext& context, NameArgs args) -> CommandRegistry::Answer {
-        return change_then_notify(context, *args.state,
+        return change_then_notify(context.shell(), *args.state,
                                   [&](Store& store) { return delete_tag(store, args.name); });
       }));
 
@@ -285,7 +273,7 @@ Status register_tag_commands(CommandRegistry& registry) {
         return OrderArgs{std::move(*state), std::move(*order)};
       },
       [](const CommandContext& context, OrderArgs args) -> CommandRegistry::Answer {
-        return change_then_notify(context, *args.state,
+        return change_then_notify(context.shell(), *args.state,
                                   [&](Store& store) { return reorder_tags(store, args.order); });
       }));
   return {};

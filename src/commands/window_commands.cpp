@@ -10,7 +10,6 @@
 #include "core/window_labels.h"
 #include "reminders/mini_bar.h"
 #include "reminders/popup_window.h"
-#include "reminders/strip_item.h"
 #include "windows/main_window.h"
 
 namespace vaskel {
@@ -48,17 +47,6 @@ Result<StateWindowArgs> extract_state_and_window(const CommandContext& context, 
   return StateWindowArgs{std::move(*state), std::move(*window)};
 }
 
-// Sends the reminder bar its data. Only the plan the bar shows is copied under the store
-// lock, so the event goes out after the lock is released.
-void refresh_mini_bar(Shell& shell, AppState& state) {
-  std::vector<Json> shown;
-  {
-    std::lock_guard lock(state.store->mutex);
-    if (const Json* plan = next_bar_plan(state.store->store.plans)) shown.push_back(*plan);
-  }
-  push_mini_bar_data(shell, shown);
-}
-
 void hide_plan_editor(Shell& shell) {
   if (shell.has_window(kPlanEditorLabel)) (void)shell.hide(kPlanEditorLabel);
 }
@@ -85,8 +73,8 @@ Status register_window_commands(CommandRegistry& registry) {
 
   VASKEL_TRY(registry.add<StateArgs>(
       "win_ready", extract_state,
-      [](const CommandContext& context, StateArgs args) -> CommandRegistry::Answer {
-        refresh_mini_bar(context.shell(), *args.state);
+      [](const CommandContext& context, StateArgs) -> CommandRegistry::Answer {
+        refresh_mini_bar(context.shell());
         return kNull;
       }));
 
@@ -117,9 +105,9 @@ Status register_window_commands(CommandRegistry& registry) {
 
   VASKEL_TRY(registry.add<StateArgs>(
       "win_hide_to_bar", extract_state,
-      [](const CommandContext& context, StateArgs args) -> CommandRegistry::Answer {
+      [](const CommandContext& context, StateArgs) -> CommandRegistry::Answer {
         Shell& shell = context.shell();
-        refresh_mini_bar(shell, *args.state);
+        refresh_mini_bar(shell);
         hide_plan_editor(shell);
         if (shell.has_window(kMainLabel)) {
           (void)shell.hide(kMainLabel);

@@ -42,10 +42,12 @@ void store_visible(Shell& shell, bool visible) {
   merge_settings(store.store, Json{{"miniBarVisible", visible}});
 }
 
-// The callers hold the store lock, which send_event's contract rules out, so the bar's data
-// goes out by the table's name and target without passing send_event's lock probe.
-void send_mini_bar_data(Shell& shell, const std::vector<Json>& plans) {
-  shell.emit_to(event::kMiniBarData.target, event::kMiniBarData.name, mini_bar_payload(plans, now_ms()));
+// The bar's data from the store: only the plan the bar shows is read under the lock.
+Json mini_bar_data(Shell& shell) {
+  GuardedStore& store = *app_state(shell).store;
+  std::lock_guard lock(store.mutex);
+  const Json* plan = next_bar_plan(store.store.plans);
+  return plan != nullptr ? strip_item(*plan, now_ms()) : Json(nullptr);
 }
 
 void schedule_step(Shell& shell, std::shared_ptr<MiniBarDrag> drag, std::int64_t delay_ms) {
@@ -68,9 +70,7 @@ void show_mini_bar(Shell& shell) {
     (void)shell.show(kMiniBarLabel);
     // Sent without asking whether the bar is visible: off the UI thread the state cache may
     // not have seen the show yet, and the event follows the show in any case.
-    GuardedStore& store = *app_state(shell).store;
-    std::lock_guard lock(store.mutex);
-    send_mini_bar_data(shell, store.store.plans);
+    send_event(shell, event::kMiniBarData, mini_bar_data(shell));
   }
   store_visible(shell, true);
 }
@@ -109,10 +109,10 @@ void minibar_on_page_load(Shell& shell, const std::string& label, PageLoad event
   (void)shell.set_size(label, kMiniBarSize);
 }
 
-void push_mini_bar_data(Shell& shell, const std::vector<Json>& plans) {
+void refresh_mini_bar(Shell& shell) {
   if (!shell.has_window(kMiniBarLabel)) return;
   if (shell.is_visible(kMiniBarLabel) == std::optional<bool>(false)) return;
-  send_mini_bar_data(shell, plans);
+  send_event(shell, event::kMiniBarData, mini_bar_data(shell));
 }
 
 Json begin_drag_top(Shell& shell, const std::string& label) {

@@ -8,7 +8,7 @@
 // holds no lock while it does; the dragging labels' mutex is a leaf of the lock order written
 // in core/reminder_state.h.
 // Thread: show_mini_bar, hide_mini_bar and the commands run on the UI thread;
-// push_mini_bar_data on any thread, with the store locked by its caller.
+// refresh_mini_bar on any thread.
 #pragma once
 
 #include <cstdint>
@@ -46,9 +46,10 @@ void create_mini_bar_window(Shell& shell);
 // The page-load hook of window `minibar`: sets the size again once loading finished.
 void minibar_on_page_load(Shell& shell, const std::string& label, PageLoad event);
 
-// Sends event::kMiniBarData with the next pending reminder of `plans` (null when none) to the bar,
-// unless the bar is missing or known to be hidden. The caller holds the store lock.
-void push_mini_bar_data(Shell& shell, const std::vector<Json>& plans);
+// Sends the bar event::kMiniBarData with the next pending reminder (null when none), unless
+// the bar is missing or known to be hidden. Takes the store lock only while it picks the
+// plan, so the event goes out with no lock held; the caller must not hold the store lock.
+void refresh_mini_bar(Shell& shell);
 
 // What one drag follows, fixed when it begins. Physical pixels.
 struct MiniBarDrag {

@@ -83,12 +83,6 @@ void release_held_back_reminder(Shell& shell) {
   emit_suppressed_count(shell);
 }
 
-void refresh_mini_bar(Shell& shell) {
-  AppState& state = app_state(shell);
-  std::lock_guard store_lock(state.store->mutex);
-  push_mini_bar_data(shell, state.store->store.plans);
-}
-
 void re_remind_step(Shell& shell) {
   AppState& state = app_state(shell);
   ReminderState& reminders = state.reminders;

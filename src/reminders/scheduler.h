@@ -10,8 +10,8 @@
 // passes directly with run_scheduler_pass and an installed FakeClock.
 // Locks: the store, then early_hints (the early-hint steps); showing, then page_loaded,
 // shown_at, current and fired one at a time (the watchdog); every other lock alone. No lock is
-// held while a reminder is enqueued, an event is sent or a window is asked anything, except
-// the store lock around push_mini_bar_data and around the daily backup's settings merge.
+// held while a reminder is enqueued, an event is sent or a window is asked anything; the store
+// lock is held while the daily backup's settings merge writes settings.json.
 #pragma once
 
 #include <atomic>
@@ -53,8 +53,6 @@ void raise_early_hints(Shell& shell);
 void announce_save_error(Shell& shell);
 // Releases one held-back reminder when nothing shows or waits, then announces the count.
 void release_held_back_reminder(Shell& shell);
-// Sends the reminder bar its data (under the store lock).
-void refresh_mini_bar(Shell& shell);
 // Repeats the delivered reminder once its deadline has passed, at most twice.
 void re_remind_step(Shell& shell);
 // Gives up a pop-up that has been opening for more than five seconds without a ready page.

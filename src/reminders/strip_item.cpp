@@ -56,11 +56,6 @@ Json strip_item(const Json& plan, std::int64_t now_ms) {
   };
 }
 
-Json mini_bar_payload(const std::vector<Json>& plans, std::int64_t now_ms) {
-  const Json* plan = next_bar_plan(plans);
-  return plan != nullptr ? strip_item(*plan, now_ms) : Json(nullptr);
-}
-
 Json mini_bar_alert_payload(const Json& plan, std::int64_t now_ms) {
   return Json{
       {"time", remind_time_text(plan)},

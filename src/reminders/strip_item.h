@@ -26,8 +26,6 @@ const Json* next_bar_plan(const std::vector<Json>& plans);
 // unreadable remindAt counts as the epoch, so it is overdue.
 Json strip_item(const Json& plan, std::int64_t now_ms);
 
-// The payload of event::kMiniBarData for a plan list: the strip item of next_bar_plan, or null.
-Json mini_bar_payload(const std::vector<Json>& plans, std::int64_t now_ms);
 
 // event::kMiniBarAlert: {time, title, importance, id, until, flash: true, tags}, and
 // event::kMainAlert: {title, id, until}; until = now + 24 hours (saturating).

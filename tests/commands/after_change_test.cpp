@@ -281,10 +281,12 @@ TEST_F(AfterChange, NoLockIsHeldWhileTheEventGoesOut) {
   call("complete_plan", {{"id", "b"}});
   call("delete_plan", {{"id", "a"}});
   call("ack_plan", {{"id", "none"}});
-  // Each command's "data-changed", after the due plan's alerts and the held-back count.
+  // Each command's bar data and "data-changed", after the due plan's alerts and the held-back
+  // count; the bar's data, too, goes out with no lock held.
   EXPECT_THAT(probe.events(),
-              ElementsAre("minibar-alert", "main-alert", "data-changed", "reminder-suppressed", "data-changed",
-                          "data-changed", "data-changed", "data-changed", "data-changed"));
+              ElementsAre("minibar-alert", "main-alert", "minibar-data", "data-changed", "reminder-suppressed",
+                          "minibar-data", "data-changed", "minibar-data", "data-changed", "minibar-data",
+                          "data-changed", "minibar-data", "data-changed", "minibar-data", "data-changed"));
   EXPECT_THAT(probe.held(), IsEmpty());
 }
 
@@ -306,9 +308,7 @@ TEST_F(AfterChange, CommandsAndSchedulerPassesRunSideBySide) {
     Shell& shell = *fixture->shell;
     while (!stop.load()) {
       reschedule_reminders(shell);
-      GuardedStore& store = *fixture->store;
-      std::lock_guard lock(store.mutex);
-      push_mini_bar_data(shell, store.store.plans);
+      refresh_mini_bar(shell);
     }
   });
   for (int round = 0; round < 40; ++round) {

@@ -38,6 +38,17 @@ void on_main_thread(testing::HeadlessFixture& fixture, std::function<void(Shell&
   fixture.settle();
 }
 
+// The bar's data after the store holds exactly `plans`.
+void refresh_with(testing::HeadlessFixture& fixture, std::vector<Json> plans) {
+  {
+    std::lock_guard lock(fixture.store->mutex);
+    fixture.store->store.plans = std::move(plans);
+    rebuild_id_index(fixture.store->store);
+  }
+  refresh_mini_bar(*fixture.shell);
+  fixture.settle();
+}
+
 // The bar's window as show_mini_bar builds it, with its page loaded.
 void open_bar(testing::HeadlessFixture& fixture) {
   on_main_thread(fixture, [](Shell& shell) { show_mini_bar(shell); });
@@ -77,7 +88,7 @@ TEST(MiniBarData, ShowsTheNextPendingReminder) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    on_main_thread(fixture, [&](Shell& shell) { push_mini_bar_data(shell, row.plans); });
+    refresh_with(fixture, row.plans);
     const std::vector<Json> data = bar_data(fixture);
     ASSERT_FALSE(data.empty());
     if (row.expected_id.is_null()) {
@@ -97,8 +108,8 @@ TEST(MiniBarData, StripItemFields) {
   const Json full = {{"id", "a"},       {"status", "pending"},  {"remindAt", "2025-06-15T13:05:00.000Z"},
                      {"title", "周报"}, {"importance", 5},      {"tags", Json::array({"工作", "会议"})}};
   const Json bare = {{"status", "pending"}, {"remindAt", "whenever"}};
-  on_main_thread(fixture, [&](Shell& shell) { push_mini_bar_data(shell, {full}); });
-  on_main_thread(fixture, [&](Shell& shell) { push_mini_bar_data(shell, {bare}); });
+  refresh_with(fixture, {full});
+  refresh_with(fixture, {bare});
   const std::vector<Json> data = bar_data(fixture);
   ASSERT_GE(data.size(), 2u);
   EXPECT_EQ(data[data.size() - 2], (Json{{"time", "06-15 21:05"}, {"title", "周报"}, {"overdue", false},
@@ -123,10 +134,7 @@ TEST(MiniBar, ShownAndHiddenStateIsKeptAndAHiddenBarGetsNoData) {
   EXPECT_EQ(stored_setting(fixture, "miniBarVisible"), false);
 
   const std::size_t before = bar_data(fixture).size();
-  {
-    std::lock_guard lock(fixture.store->mutex);
-    push_mini_bar_data(*fixture.shell, fixture.store->store.plans);
-  }
+  refresh_mini_bar(*fixture.shell);
   fixture.settle();
   EXPECT_EQ(bar_data(fixture).size(), before);
   EXPECT_TRUE(fixture.shell->log_lines("emit minibar minibar-data").empty());
