@@ -23,8 +23,7 @@ bool is_plans_document(std::string_view bytes) {
 }
 
 std::size_t backup_plan_count(const std::filesystem::path& path) {
-  int error = 0;
-  const std::optional<std::string> bytes = read_regular_file(path, error);
+  const Result<std::string> bytes = read_regular_file(path);
   if (!bytes) return 0;
   const Result<Json> document = parse_json(*bytes);
   if (!document) return 0;

@@ -58,10 +58,9 @@ Result<std::optional<std::string>> read_settings_raw() {
   std::error_code error;
   const fs::file_status status = fs::symlink_status(path, error);
   if (status.type() == fs::file_type::not_found) return std::optional<std::string>();
-  int read_error = 0;
-  std::optional<std::string> bytes = read_regular_file(path, read_error);
-  if (!bytes) return make_error("读取 settings.json 失败");
-  return bytes;
+  Result<std::string> bytes = read_regular_file(path);
+  if (!bytes) return make_error(bytes.error_code(), "读取 settings.json 失败");
+  return std::optional<std::string>(std::move(bytes).value());
 }
 
 Status write_backup_set(const BackupsFolderLock&, const fs::path& set_path, std::string_view plans,

@@ -12,7 +12,7 @@ namespace vaskel {
 namespace {
 
 Error failure(const char* what, int error) {
-  return make_error(std::string(what) + os_error_text(error));
+  return make_error(ErrorCode::kIo, std::string(what) + os_error_text(error));
 }
 
 int open_retrying(FileSystem& files, const char* path, int flags, mode_t mode) {
@@ -73,7 +73,7 @@ Status write_file_atomic(const std::filesystem::path& target, std::string_view b
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
   if (const int error = sync_folder(files, folder); error != 0) {
-    return failure("fsync 失败: ", error);
+    return failure("目录 fsync 失败（新文件已替换旧文件）: ", error);
   }
   return {};
 }

@@ -1,6 +1,8 @@
 // The one atomic writer for every file the program writes: a temporary file "<name>.tmp"
-// beside the target, write, flush to disk, rename over the target, fsync of the folder. On
-// any failure the old file stays and the temporary file is removed. Any thread; no lock.
+// beside the target, write, flush to disk, rename over the target, fsync of the folder.
+// A failure before the rename leaves the old file as it was and removes the temporary file.
+// The folder's fsync comes after the rename: when it fails the new file is already in place,
+// but the rename may not survive a power cut, and the error says so. Any thread; no lock.
 #pragma once
 
 #include <filesystem>
@@ -11,8 +13,9 @@
 
 namespace vaskel {
 
-// Error texts: "创建临时文件失败: …", "写入临时文件失败: …", "fsync 失败: …", "rename 失败: …",
-// each followed by the system's error text.
+// Errors (ErrorCode::kIo), each text followed by the system's: "创建临时文件失败: …",
+// "写入临时文件失败: …", "fsync 失败: …", "rename 失败: …" with the old file kept, and
+// "目录 fsync 失败（新文件已替换旧文件）: …" after the rename.
 Status write_file_atomic(const std::filesystem::path& target, std::string_view bytes);
 
 // Compact JSON of `value` (keys sorted) through write_file_atomic.

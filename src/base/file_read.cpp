@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "base/diagnostics.h"
+
 namespace vaskel {
 namespace {
 
@@ -26,32 +28,24 @@ class FileDescriptor {
 
 }  // namespace
 
-std::optional<std::string> read_regular_file(const std::filesystem::path& path, int& error,
-                                             std::uintmax_t max_bytes) {
+Result<std::string> read_regular_file(const std::filesystem::path& path, std::uintmax_t max_bytes) {
+  const auto system_error = [](int error) {
+    return make_error(error == ENOENT ? ErrorCode::kNotFound : ErrorCode::kIo, os_error_text(error));
+  };
+  const auto too_large = [] { return make_error(ErrorCode::kTooLarge, "文件过大"); };
   // O_NONBLOCK: opening a named pipe must not wait for a writer; it is refused below.
   int opened = -1;
   do {
     opened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (opened < 0 && errno == EINTR);
-  if (opened < 0) {
-    error = errno;
-    return std::nullopt;
-  }
+  if (opened < 0) return system_error(errno);
   const FileDescriptor fd(opened);
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) {
-    error = errno;
-    return std::nullopt;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-    return std::nullopt;
-  }
+  if (::fstat(fd.get(), &info) != 0) return system_error(errno);
+  if (S_ISDIR(info.st_mode)) return system_error(EISDIR);
+  if (!S_ISREG(info.st_mode)) return make_error(ErrorCode::kIo, kNotARegularFileText);
   const auto size = static_cast<std::uintmax_t>(info.st_size);
-  if (size > max_bytes) {
-    error = EFBIG;
-    return std::nullopt;
-  }
+  if (size > max_bytes) return too_large();
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(size));
   char buffer[65536];
@@ -59,16 +53,12 @@ std::optional<std::string> read_regular_file(const std::filesystem::path& path, 
     const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
     if (count < 0) {
       if (errno == EINTR) continue;
-      error = errno;
-      return std::nullopt;
+      return system_error(errno);
     }
     if (count == 0) break;
     bytes.append(buffer, static_cast<std::size_t>(count));
     // The file may have grown since fstat.
-    if (bytes.size() > max_bytes) {
-      error = EFBIG;
-      return std::nullopt;
-    }
+    if (bytes.size() > max_bytes) return too_large();
   }
   return bytes;
 }

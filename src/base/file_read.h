@@ -6,18 +6,21 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
-#include <optional>
 #include <string>
+
+#include "base/result.h"
 
 namespace vaskel {
 
 inline constexpr std::uintmax_t kNoByteLimit = std::numeric_limits<std::uintmax_t>::max();
 
-// The whole content of the regular file at `path` (a link is followed); none when it cannot
-// be opened or read, is not a regular file, or is longer than `max_bytes`. `error` then
-// receives the errno: EISDIR for a folder, EINVAL for another kind of file, EFBIG past the
-// limit (also for a file that grows past it while it is read).
-std::optional<std::string> read_regular_file(const std::filesystem::path& path, int& error,
-                                             std::uintmax_t max_bytes = kNoByteLimit);
+// The text of the refusal of a named pipe, a device or a socket.
+inline constexpr const char* kNotARegularFileText = "不是普通文件";
+
+// The whole content of the regular file at `path` (a link is followed). Errors: kNotFound
+// when nothing is there; kTooLarge ("文件过大") past `max_bytes`, also for a file that grows
+// past it while it is read; kIo for a folder, a file that is not a regular file
+// (kNotARegularFileText) or a read the system refused (the system's text).
+Result<std::string> read_regular_file(const std::filesystem::path& path, std::uintmax_t max_bytes = kNoByteLimit);
 
 }  // namespace vaskel

@@ -50,9 +50,8 @@ std::string_view ring_name_for(std::string_view requested) {
 std::string ring_bytes(std::string_view name) {
   if (name == "Ring02") return std::string(builtin_ring02());
   if (name == "custom") {
-    int error = 0;
     // A custom file larger than any import could have made is not read into memory.
-    std::optional<std::string> custom = read_regular_file(custom_ring_path(), error, kCustomRingMaxBytes);
+    Result<std::string> custom = read_regular_file(custom_ring_path(), kCustomRingMaxBytes);
     if (custom && is_pcm16_wav(*custom)) return std::move(*custom);
   }
   return std::string(builtin_ring01());
@@ -79,18 +78,11 @@ Json stop_sound() {
 
 Json import_custom_sound(const std::optional<fs::path>& chosen) {
   if (!chosen) return Json{{"ok", false}, {"canceled", true}};
-  struct stat info {};
-  if (::stat(chosen->c_str(), &info) != 0) return failure("读取失败：" + system_text(errno));
-  if (S_ISDIR(info.st_mode)) return failure("读取失败：" + system_text(EISDIR));
-  if (!S_ISREG(info.st_mode)) return failure("读取失败：" + system_text(EINVAL));
-  const char* too_large = "文件超过 5MB，请换一个较短的 WAV";
-  if (static_cast<std::uintmax_t>(info.st_size) > kCustomRingMaxBytes) return failure(too_large);
-  int error = 0;
-  std::optional<std::string> bytes = read_regular_file(*chosen, error, kCustomRingMaxBytes);
+  // The reader checks the size before it reads, so a huge file is refused unread.
+  Result<std::string> bytes = read_regular_file(*chosen, kCustomRingMaxBytes);
   if (!bytes) {
-    // The file grew past the limit between the size check and the read.
-    if (error == EFBIG) return failure(too_large);
-    return failure("读取失败：" + system_text(error));
+    if (bytes.error_code() == ErrorCode::kTooLarge) return failure("文件超过 5MB，请换一个较短的 WAV");
+    return failure("读取失败：" + bytes.error());
   }
   if (!is_pcm16_wav(*bytes)) return failure("仅支持 16-bit PCM 的 .wav 文件（mp3 等格式请先转换）");
   std::error_code ignored;

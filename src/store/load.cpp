@@ -1,9 +1,5 @@
 #include "store/load.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <iostream>
@@ -15,6 +11,7 @@
 
 #include "base/decimal.h"
 #include "base/diagnostics.h"
+#include "base/file_read.h"
 #include "base/file_system.h"
 #include "base/local_time.h"
 #include "base/utf8.h"
@@ -32,47 +29,9 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-enum class ReadStatus { kRead, kNotFound, kFailed };
-
-struct FileBytes {
-  ReadStatus status = ReadStatus::kRead;
-  std::string bytes;
-  std::string error;  // the system's text when status is kFailed
-};
-
-FileBytes read_whole_file(const fs::path& path) {
-  FileBytes result;
-  int fd = -1;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    result.status = errno == ENOENT ? ReadStatus::kNotFound : ReadStatus::kFailed;
-    result.error = os_error_text(errno);
-    return result;
-  }
-  struct stat info {};
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    result.bytes.reserve(static_cast<std::size_t>(info.st_size));
-  }
-  char buffer[65536];
-  for (;;) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
-    if (count > 0) {
-      result.bytes.append(buffer, static_cast<std::size_t>(count));
-      continue;
-    }
-    if (count == 0) break;
-    if (errno == EINTR) continue;
-    // A directory in place of the file fails here (EISDIR), not at open.
-    result.status = ReadStatus::kFailed;
-    result.error = os_error_text(errno);
-    result.bytes.clear();
-    break;
-  }
-  ::close(fd);
-  return result;
-}
+// A data file larger than this is refused unread and set aside: a plan list a thousand times
+// longer than anyone keeps, and a bound on what the start-up reads into memory.
+constexpr std::uintmax_t kMaxDataFileBytes = 256u << 20;
 
 // Renames a damaged file to its quarantine name; the name when that worked.
 std::optional<fs::path> quarantine(const fs::path& path) {
@@ -114,6 +73,24 @@ ParsedFile parse_data_file(std::string_view bytes) {
   return parsed;
 }
 
+// The line that says where a damaged file went and what is wrong with it; `shape` names a wrong
+// shape of JSON that did parse.
+void report_set_aside(std::ostream& diagnostics, const std::string& name, const ParsedFile& parsed,
+                      const fs::path& moved, std::string_view shape) {
+  const std::string aside = "已备份为 " + moved.string();
+  switch (parsed.damage) {
+    case Damage::kNotUtf8:
+      print_diagnostic_line(diagnostics, "[store] " + name + " 非 UTF-8 编码，" + aside + "（常见于记事本另存为 ANSI）");
+      return;
+    case Damage::kNotJson:
+      print_diagnostic_line(diagnostics, "[store] " + name + " JSON 损坏，" + aside + "：" + parsed.parser_error);
+      return;
+    case Damage::kNone:
+      print_diagnostic_line(diagnostics, "[store] " + name + " " + std::string(shape) + "，" + aside);
+      return;
+  }
+}
+
 // The paused mode: the damaged plan file stays where it is, and no plan file is written
 // until the process ends.
 void pause_writes(const fs::path& path, std::ostream& diagnostics) {
@@ -129,15 +106,15 @@ enum class SettingsFile {
 
 SettingsFile read_settings(Json& settings, std::ostream& diagnostics) {
   const fs::path path = settings_path();
-  const FileBytes file = read_whole_file(path);
-  if (file.status == ReadStatus::kNotFound) return SettingsFile::kUsable;
-  if (file.status == ReadStatus::kFailed) {
-    print_diagnostic_line(diagnostics, "[store] 读取 " + path.string() + " 失败: " + file.error);
+  const Result<std::string> file = read_regular_file(path, kMaxDataFileBytes);
+  if (!file && file.error_code() == ErrorCode::kNotFound) return SettingsFile::kUsable;
+  if (!file) {
+    print_diagnostic_line(diagnostics, "[store] 读取 " + path.string() + " 失败: " + file.error());
     if (quarantine(path)) return SettingsFile::kUsable;
     print_diagnostic_line(diagnostics, "[store] settings 读取失败且无法留存现场，本次沿用默认设置");
     return SettingsFile::kKeptInPlace;
   }
-  ParsedFile parsed = parse_data_file(file.bytes);
+  ParsedFile parsed = parse_data_file(*file);
   if (parsed.damage == Damage::kNone && parsed.value.is_object()) {
     // Laid over the defaults as it stands; kinds are checked only by later changes.
     for (auto& [key, value] : parsed.value.items()) settings[key] = std::move(value);
@@ -149,25 +126,15 @@ SettingsFile read_settings(Json& settings, std::ostream& diagnostics) {
     print_diagnostic_line(diagnostics, "[store] settings 读取失败且无法留存现场，本次沿用默认设置");
     return SettingsFile::kKeptInPlace;
   }
-  switch (parsed.damage) {
-    case Damage::kNotUtf8:
-      print_diagnostic_line(diagnostics, "[store] settings.json 非 UTF-8 编码，已备份为 " + moved->string() + "（常见于记事本另存为 ANSI）");
-      break;
-    case Damage::kNotJson:
-      print_diagnostic_line(diagnostics, "[store] settings.json JSON 损坏，已备份为 " + moved->string() + "：" + parsed.parser_error);
-      break;
-    case Damage::kNone:
-      print_diagnostic_line(diagnostics, "[store] settings.json 结构异常（非 JSON 对象），已备份为 " + moved->string());
-      break;
-  }
+  report_set_aside(diagnostics, "settings.json", parsed, *moved, "结构异常（非 JSON 对象）");
   return SettingsFile::kUsable;
 }
 
 std::vector<Json> read_tombstones() {
-  const FileBytes file = read_whole_file(tombstones_path());
+  const Result<std::string> file = read_regular_file(tombstones_path(), kMaxDataFileBytes);
   std::vector<Json> tombstones;
-  if (file.status != ReadStatus::kRead) return tombstones;
-  ParsedFile parsed = parse_data_file(file.bytes);
+  if (!file) return tombstones;
+  ParsedFile parsed = parse_data_file(*file);
   if (parsed.damage != Damage::kNone) return tombstones;
   Json* list = &parsed.value;
   if (parsed.value.is_object()) {
@@ -297,15 +264,15 @@ fs::path corrupt_file_name(const fs::path& path) {
 std::vector<Json> read_plans_file(const fs::path& path) { return read_plans_file(path, std::cerr); }
 
 std::vector<Json> read_plans_file(const fs::path& path, std::ostream& diagnostics) {
-  const FileBytes file = read_whole_file(path);
-  if (file.status == ReadStatus::kNotFound) return {};
-  if (file.status == ReadStatus::kFailed) {
-    print_diagnostic_line(diagnostics, "[store] 读取 " + path.string() + " 失败: " + file.error);
+  const Result<std::string> file = read_regular_file(path, kMaxDataFileBytes);
+  if (!file && file.error_code() == ErrorCode::kNotFound) return {};
+  if (!file) {
+    print_diagnostic_line(diagnostics, "[store] 读取 " + path.string() + " 失败: " + file.error());
     if (!quarantine(path)) pause_writes(path, diagnostics);
     return {};
   }
 
-  ParsedFile parsed = parse_data_file(file.bytes);
+  ParsedFile parsed = parse_data_file(*file);
   Json* entries = nullptr;
   if (parsed.damage == Damage::kNone) {
     if (parsed.value.is_array()) {
@@ -322,17 +289,7 @@ std::vector<Json> read_plans_file(const fs::path& path, std::ostream& diagnostic
     pause_writes(path, diagnostics);
     return {};
   }
-  switch (parsed.damage) {
-    case Damage::kNotUtf8:
-      print_diagnostic_line(diagnostics, "[store] " + path.string() + " 非 UTF-8 编码，已备份为 " + moved->string() + "（常见于记事本另存为 ANSI）");
-      break;
-    case Damage::kNotJson:
-      print_diagnostic_line(diagnostics, "[store] " + path.string() + " JSON 损坏，已备份为 " + moved->string() + "：" + parsed.parser_error);
-      break;
-    case Damage::kNone:
-      print_diagnostic_line(diagnostics, "[store] " + path.string() + " 结构异常（无 plans 数组），已备份为 " + moved->string());
-      break;
-  }
+  report_set_aside(diagnostics, path.string(), parsed, *moved, "结构异常（无 plans 数组）");
   return {};
 }
 

@@ -1,6 +1,7 @@
 // The start-up load: builds the Store from the data folder at start and after a restore.
-// It survives damaged files: a file that cannot be read, is not UTF-8, is not JSON or has the
-// wrong shape is renamed aside with one "[store]" line on standard error and the program
+// It survives damaged files: a file that cannot be read (a folder, a named pipe or a device in
+// its place, or one above 256 MiB), is not UTF-8, is not JSON or has the wrong shape is renamed
+// aside with one "[store]" line on standard error and the program
 // goes on with what remains; when a damaged plan file cannot be renamed aside, plan-file
 // writes are paused for the rest of the process so that it is never overwritten.
 // Thread: touches no shared state but the write pause and the data files; the caller

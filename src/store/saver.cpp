@@ -92,10 +92,21 @@ class SleepingWaiter final : public PassWaiter {
 };
 
 constexpr const char* kPausedText = "数据文件读取失败且无法留存现场，已暂停写盘以保护原文件";
+constexpr const char* kSaverStoppedText = "保存线程异常停止";
 
 void flush_guarded(GuardedStore& guarded) {
   std::lock_guard<std::mutex> lock(guarded.mutex);
   flush_store(guarded.store);
+}
+
+// The saver stopped on an exception: the user hears of it as of any failed save (the scheduler
+// announces the last save error), until a later save on another thread succeeds.
+void record_saver_failure(GuardedStore& guarded, std::string text) noexcept {
+  try {
+    std::lock_guard<std::mutex> lock(guarded.mutex);
+    guarded.store.last_save_error = std::move(text);
+  } catch (...) {
+  }
 }
 
 }  // namespace
@@ -166,8 +177,11 @@ void plan_flush_loop(SaveReceiver receiver, StorePtr store, std::shared_ptr<Pass
       flush_guarded(*store);
       if (stop) break;
     }
-  } catch (...) {
+  } catch (const std::exception& error) {
     // Falls through to closing: later requests then fail to send and write on their own.
+    record_saver_failure(*store, std::string(kSaverStoppedText) + "：" + error.what());
+  } catch (...) {
+    record_saver_failure(*store, kSaverStoppedText);
   }
   // A request that came in after the stop would otherwise be lost: closing makes later sends
   // fail (their callers write), and one already queued is written here.
@@ -182,6 +196,7 @@ Saver::~Saver() { stop(); }
 void Saver::start(StorePtr store, std::shared_ptr<PassWaiter> waiter) {
   std::lock_guard<std::mutex> request_lock(request_mutex_);
   if (sender_) return;
+  StorePtr store_for_stop = store;
   SaveChannel channel = make_save_channel();
   std::thread thread;
   try {
@@ -196,6 +211,7 @@ void Saver::start(StorePtr store, std::shared_ptr<PassWaiter> waiter) {
   // Named from here rather than from inside, so the name is in place when start returns.
   pthread_setname_np(thread.native_handle(), "plan-flush");
   sender_.emplace(channel.sender);
+  store_ = store_for_stop;
   std::lock_guard<std::mutex> join_lock(join_mutex_);
   if (thread_ && thread_->joinable()) thread_->detach();
   thread_ = std::move(thread);
@@ -222,13 +238,19 @@ struct JoinState {
 }  // namespace
 
 void Saver::stop(std::int64_t wait_ms) {
+  bool delivered = false;
+  StorePtr store;
   {
     std::lock_guard<std::mutex> lock(request_mutex_);
     if (sender_) {
-      sender_->send(kSaveNow);
+      delivered = sender_->send(kSaveNow);
       sender_->send(kSaveStop);
     }
+    store = store_;
   }
+  // A saver that ended early (on an exception) writes nothing more: what is dirty is written
+  // here, so that the program's end never drops a change.
+  if (!delivered && store) flush_guarded(*store);
   std::lock_guard<std::mutex> join_lock(join_mutex_);
   if (!thread_) return;
   auto state = std::make_shared<JoinState>();

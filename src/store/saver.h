@@ -76,7 +76,9 @@ std::shared_ptr<PassWaiter> sleeping_waiter();
 // Called with the store lock held.
 void flush_store(Store& store);
 
-// Body of the thread "plan-flush". Takes the store lock only around flush_store.
+// Body of the thread "plan-flush". Takes the store lock only around flush_store. When
+// anything throws, it records "保存线程异常停止：…" as the last save error and ends; later
+// requests then write on their callers' threads.
 void plan_flush_loop(SaveReceiver receiver, StorePtr store,
                      std::shared_ptr<PassWaiter> waiter = sleeping_waiter());
 
@@ -96,12 +98,14 @@ class Saver {
   // 0, or when no saver runs (never started, or ended), flushes on the calling thread.
   void request_save(Store& store);
   // Sends 1 then 2 and waits up to `wait_ms` for the thread to end; a thread still writing
-  // then is left to finish on its own. Called without the store lock.
+  // then is left to finish on its own. When the thread has ended already, writes what is
+  // dirty on the calling thread. Called without the store lock.
   void stop(std::int64_t wait_ms = kStopWaitMs);
 
  private:
   std::mutex request_mutex_;
   std::optional<SaveSender> sender_;  // guarded by request_mutex_; set once
+  StorePtr store_;                    // guarded by request_mutex_; set with sender_
   std::mutex join_mutex_;
   std::optional<std::thread> thread_;  // guarded by join_mutex_
 };

@@ -98,6 +98,7 @@ TEST_P(AtomicWriterFaultTest, ReportsTheStepAndKeepsTheOldFile) {
   const Status status = write_file_atomic(target_, "new bytes");
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error(), std::string(row.expected_prefix) + std::strerror(row.error));
+  EXPECT_EQ(status.error_code(), ErrorCode::kIo);
   EXPECT_EQ(read_file(target_), row.target_replaced ? "new bytes" : "old");
   EXPECT_FALSE(fs::exists(temporary_));
 }
@@ -111,8 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"Close", FileStep::kClose, EIO, 0, "写入临时文件失败: ", false},
         FaultCase{"Rename", FileStep::kRename, EXDEV, 0, "rename 失败: ", false},
         // The folder sync after the rename: the new file is in place but not yet durable,
-        // so the write is not reported as done.
-        FaultCase{"FolderFsync", FileStep::kFsync, EIO, 1, "fsync 失败: ", true}),
+        // so the write is not reported as done, and the text says the file was replaced.
+        FaultCase{"FolderFsync", FileStep::kFsync, EIO, 1, "目录 fsync 失败（新文件已替换旧文件）: ", true}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 // A file system that writes one byte at a time, as a pipe or a signal-interrupted write may.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -17,18 +18,34 @@ namespace fs = std::filesystem;
 using testing::TempDir;
 using testing::write_file;
 
-TEST(ReadRegularFile, RefusesFoldersAndMissingFiles) {
+// What a read came to: the bytes, or the kind and text of its error.
+struct Outcome {
+  std::optional<std::string> bytes;
+  ErrorCode code = ErrorCode::kFailed;
+  std::string text;
+};
+
+Outcome read(const fs::path& path, std::uintmax_t limit = kNoByteLimit) {
+  Result<std::string> result = read_regular_file(path, limit);
+  if (result) return {*result};
+  return {std::nullopt, result.error_code(), result.error()};
+}
+
+TEST(ReadRegularFile, RefusesFoldersPipesAndMissingFilesByKind) {
   TempDir folder;
   write_file(folder / "a", std::string("x\0y", 3));
-  int error = 0;
-  EXPECT_EQ(read_regular_file(folder / "a", error), std::string("x\0y", 3));
-  EXPECT_EQ(read_regular_file(folder.path(), error), std::nullopt);
-  EXPECT_EQ(error, EISDIR);
-  EXPECT_EQ(read_regular_file(folder / "b", error), std::nullopt);
-  EXPECT_EQ(error, ENOENT);
+  EXPECT_EQ(read(folder / "a").bytes, std::string("x\0y", 3));
+
+  const Outcome directory = read(folder.path());
+  EXPECT_EQ(directory.code, ErrorCode::kIo);
+  EXPECT_EQ(directory.text, std::strerror(EISDIR));
+  const Outcome missing = read(folder / "b");
+  EXPECT_EQ(missing.code, ErrorCode::kNotFound);
+  EXPECT_EQ(missing.text, std::strerror(ENOENT));
   ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
-  EXPECT_EQ(read_regular_file(folder / "pipe", error), std::nullopt);  // returns, never blocks
-  EXPECT_EQ(error, EINVAL);
+  const Outcome pipe = read(folder / "pipe");  // returns, never blocks
+  EXPECT_EQ(pipe.code, ErrorCode::kIo);
+  EXPECT_EQ(pipe.text, kNotARegularFileText);
 }
 
 // The limit is inclusive, and a file longer than the read buffer is read whole.
@@ -48,19 +65,17 @@ TEST(ReadRegularFile, ReadsUpToTheLimitAndRefusesOneByteMore) {
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.limit);
-    int error = 0;
-    const std::optional<std::string> read = read_regular_file(folder / "ring.wav", error, test.limit);
+    const Outcome outcome = read(folder / "ring.wav", test.limit);
     if (test.read) {
-      EXPECT_EQ(read, bytes);
-      EXPECT_EQ(error, 0);
+      EXPECT_EQ(outcome.bytes, bytes);
     } else {
-      EXPECT_EQ(read, std::nullopt);
-      EXPECT_EQ(error, EFBIG);
+      EXPECT_EQ(outcome.bytes, std::nullopt);
+      EXPECT_EQ(outcome.code, ErrorCode::kTooLarge);
+      EXPECT_EQ(outcome.text, "文件过大");
     }
   }
   write_file(folder / "empty", "");
-  int error = 0;
-  EXPECT_EQ(read_regular_file(folder / "empty", error, 0), std::string());
+  EXPECT_EQ(read(folder / "empty", 0).bytes, std::string());
 }
 
 // A link is followed to its target; a link to a folder is refused as the folder is.
@@ -69,10 +84,8 @@ TEST(ReadRegularFile, FollowsLinks) {
   write_file(folder / "target", "content");
   fs::create_symlink(folder / "target", folder / "link");
   fs::create_directory_symlink(folder.path(), folder / "folder-link");
-  int error = 0;
-  EXPECT_EQ(read_regular_file(folder / "link", error), "content");
-  EXPECT_EQ(read_regular_file(folder / "folder-link", error), std::nullopt);
-  EXPECT_EQ(error, EISDIR);
+  EXPECT_EQ(read(folder / "link").bytes, "content");
+  EXPECT_EQ(read(folder / "folder-link").text, std::strerror(EISDIR));
 }
 
 }  // namespace

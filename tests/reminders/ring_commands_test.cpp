@@ -272,7 +272,7 @@ TEST_F(CustomRingTest, ImportRefusals) {
       {"one byte over", chosen("d.wav", wav(16, kCustomRingMaxBytes - 43)), too_large},
       {"missing", picked_ / "gone.wav", {{"ok", false}, {"error", "读取失败：No such file or directory"}}},
       {"a folder", picked_.path(), {{"ok", false}, {"error", "读取失败：Is a directory"}}},
-      {"a named pipe", fifo(), {{"ok", false}, {"error", "读取失败：Invalid argument"}}},
+      {"a named pipe", fifo(), {{"ok", false}, {"error", "读取失败：不是普通文件"}}},
   };
   for (const Case& test : cases) {
     EXPECT_EQ(import_custom_sound(test.file), test.expected) << test.what;

@@ -4,13 +4,19 @@
 // The clock stands at 2024-03-01T08:00:00Z in Shanghai, 16:00:00 local time.
 #include "store/load.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <future>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/clock.h"
@@ -173,6 +179,34 @@ TEST_F(LoadTest, EveryStartUpScenarioLeavesTheExpectedFilesAndLines) {
     const Json* tags = find_key(store.settings, "tags");
     EXPECT_TRUE(tags != nullptr && tags->is_array());
   }
+}
+
+// What cannot be read as a file is set aside with one clear line and the start goes on: a
+// named pipe in plans.json's place (opening it for reading would wait for a writer for ever)
+// and a file above the size bound (sparse here, so nothing is written or read).
+TEST_F(LoadTest, APipeOrAnOversizedFileAtAPlanFileIsSetAsideWithoutWaiting) {
+  fs::create_directories(home_.data());
+  ASSERT_EQ(::mkfifo(data("plans.json").c_str(), 0600), 0);
+  const fs::path archive = home_.data() / "plans-archive.json";
+  { std::ofstream create(archive); }
+  fs::resize_file(archive, (256u << 20) + 1);
+
+  std::promise<Store> loaded;
+  std::future<Store> result = loaded.get_future();
+  std::thread([&loaded, this] { loaded.set_value(load_store(diagnostics_)); }).detach();
+  // A bound on a hang, never a wait for time to pass: the load returns at once.
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the load waits on the pipe";
+  const Store store = result.get();
+
+  const std::string stamp = std::string(".json.corrupt-") + kStamp;
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         "[store] 读取 " + data("plans.json") + " 失败: 不是普通文件",
+                         "[store] 读取 " + data("plans-archive.json") + " 失败: 文件过大"}));
+  EXPECT_TRUE(fs::is_fifo(home_.data() / ("plans" + stamp)));
+  EXPECT_EQ(fs::file_size(home_.data() / ("plans-archive" + stamp)), (256u << 20) + 1);
+  EXPECT_FALSE(fs::exists(data("plans-archive.json")));
+  EXPECT_TRUE(store.plans.empty());
+  EXPECT_FALSE(write_paused());
 }
 
 TEST_F(LoadTest, FirstStartCreatesTheFoldersAndOnlySettings) {

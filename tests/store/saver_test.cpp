@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -296,6 +297,40 @@ TEST_F(SaverTest, SaverRecordsAFailedWriteAndTheNextGoodOneClearsIt) {
   saver.request_save(store());
   EXPECT_EQ(store().last_save_error, std::nullopt);
   EXPECT_EQ(read_file(home_ / "plans.json"), R"({"plans":[{"id":"1"}],"version":1})");
+}
+
+// A wait that throws stands in for anything that ends the saver early (a failed allocation).
+class ThrowingWaiter final : public PassWaiter {
+ public:
+  void wait_ms(std::int64_t) override { throw std::runtime_error("kaputt"); }
+};
+
+// The saver must not end in silence: the user hears of it through the last save error, later
+// requests write on their callers, and the program's stop writes what the saver left dirty.
+TEST_F(SaverTest, ASaverThatThrowsRecordsItAndItsStopStillWrites) {
+  SaveChannel channel = make_save_channel();
+  change_plans(R"([{"id": "1"}])");
+  channel.sender.send(kSaveSoon);
+  channel.sender.send(kSaveSoon);  // a burst: the saver waits for its end, and the wait throws
+  plan_flush_loop(std::move(channel.receiver), guarded_, std::make_shared<ThrowingWaiter>());
+  EXPECT_EQ(store().last_save_error, "保存线程异常停止：kaputt");
+  EXPECT_TRUE(store().plans_dirty);
+  EXPECT_FALSE(channel.sender.send(kSaveSoon));
+
+  Saver saver;
+  saver.start(guarded_, std::make_shared<ThrowingWaiter>());
+  {
+    std::lock_guard<std::mutex> lock(guarded_->mutex);
+    store().plans_dirty = true;
+    saver.request_save(store());
+    saver.request_save(store());
+  }
+  // Whether the thread died before the second request or after it, the stop leaves plans.json
+  // written and the error cleared.
+  saver.stop();
+  EXPECT_EQ(read_file(home_ / "plans.json"), R"({"plans":[{"id":"1"}],"version":1})");
+  EXPECT_EQ(store().last_save_error, std::nullopt);
+  EXPECT_FALSE(store().plans_dirty);
 }
 
 TEST_F(SaverTest, StopReturnsWhileAWriteHangs) {
