@@ -80,7 +80,7 @@ void refresh_tray_menu(Shell& shell) {
   if (!shell.has_tray(kTrayId)) return;
   Result<TrayMenu> menu = build_tray_menu(shell);
   if (!menu) return;
-  (void)shell.set_tray_menu(kTrayId, std::move(*menu));
+  shell.set_tray_menu(kTrayId, std::move(*menu));
 }
 
 void on_tray_menu_event(Shell& shell, const std::string& item_id) {

@@ -14,8 +14,6 @@ namespace {
 
 constexpr const char* kDrawerResetScript = "window.__DRAWER_RESET__ && window.__DRAWER_RESET__();";
 
-void hide_plan_editor(Shell& shell) { (void)shell.hide(kPlanEditorLabel); }
-
 bool close_action_is_quit(Shell& shell) {
   AppState& state = app_state(shell);
   Json settings;
@@ -34,7 +32,7 @@ void on_main_close_requested(Shell& shell, WindowEvent& event) {
 }
 
 void on_day_drawer_destroyed(Shell& shell) {
-  if (!app_state(shell).quitting.load()) ensure_main_min_size(shell, true);
+  if (!app_state(shell).quitting.load()) ensure_main_min_size(shell, ShowMain::kYes);
   // No drawer geometry (overhang, base rect) is kept yet, so there is nothing more to reset.
 }
 
@@ -49,8 +47,8 @@ void apply_top_edge_rule(Shell& shell, std::int64_t y) {
     return;
   }
   if (y >= 1) return;
-  hide_plan_editor(shell);
-  (void)shell.hide(kMainLabel);
+  shell.hide(kPlanEditorLabel);
+  shell.hide(kMainLabel);
   show_mini_bar(shell);
 }
 
@@ -59,13 +57,11 @@ void close_main_window(Shell& shell) {
     quit_from_main_close(shell);
     return;
   }
-  hide_plan_editor(shell);
-  if (shell.has_window(kDayDrawerLabel)) {
-    (void)shell.hide(kDayDrawerLabel);
-    (void)shell.eval(kDayDrawerLabel, kDrawerResetScript);
-  }
-  ensure_main_min_size(shell, false);
-  (void)shell.hide(kMainLabel);
+  shell.hide(kPlanEditorLabel);
+  shell.hide(kDayDrawerLabel);
+  shell.eval(kDayDrawerLabel, kDrawerResetScript);
+  ensure_main_min_size(shell, ShowMain::kNo);
+  shell.hide(kMainLabel);
 }
 
 void on_window_event(Shell& shell, WindowEvent& event) {

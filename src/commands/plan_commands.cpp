@@ -257,23 +257,18 @@ struct IdValueArgs {
 };
 
 Result<IdArgs> extract_id(const CommandContext& context, const CommandArguments& arguments) {
-  auto state = context.app_state();
-  if (!state) return std::move(state).take_error();
-  auto id = arguments.text("id");
-  if (!id) return std::move(id).take_error();
-  return IdArgs{std::move(*state), std::move(*id)};
+  VASKEL_ASSIGN_OR_RETURN(std::shared_ptr<AppState> state, context.app_state());
+  VASKEL_ASSIGN_OR_RETURN(std::string id, arguments.text("id"));
+  return IdArgs{std::move(state), std::move(id)};
 }
 
 CommandRegistry::Extract<IdValueArgs> extract_id_and(std::string key) {
   return [key = std::move(key)](const CommandContext& context,
                                 const CommandArguments& arguments) -> Result<IdValueArgs> {
-    auto state = context.app_state();
-    if (!state) return std::move(state).take_error();
-    auto id = arguments.text("id");
-    if (!id) return std::move(id).take_error();
-    auto value = arguments.any(key);
-    if (!value) return std::move(value).take_error();
-    return IdValueArgs{std::move(*state), std::move(*id), std::move(*value)};
+    VASKEL_ASSIGN_OR_RETURN(std::shared_ptr<AppState> state, context.app_state());
+    VASKEL_ASSIGN_OR_RETURN(std::string id, arguments.text("id"));
+    VASKEL_ASSIGN_OR_RETURN(Json value, arguments.any(key));
+    return IdValueArgs{std::move(state), std::move(id), std::move(value)};
   };
 }
 
@@ -294,9 +289,8 @@ Status register_plan_commands(CommandRegistry& registry) {
   VASKEL_TRY(registry.add<StateArgs>(
       "list_plans",
       [](const CommandContext& context, const CommandArguments&) -> Result<StateArgs> {
-        auto state = context.app_state();
-        if (!state) return std::move(state).take_error();
-        return StateArgs{std::move(*state)};
+        VASKEL_ASSIGN_OR_RETURN(std::shared_ptr<AppState> state, context.app_state());
+        return StateArgs{std::move(state)};
       },
       [](const CommandContext&, StateArgs args) -> CommandRegistry::Answer {
         std::string text;
@@ -312,11 +306,9 @@ Status register_plan_commands(CommandRegistry& registry) {
   VASKEL_TRY(registry.add<DataArgs>(
       "add_plan",
       [](const CommandContext& context, const CommandArguments& arguments) -> Result<DataArgs> {
-        auto state = context.app_state();
-        if (!state) return std::move(state).take_error();
-        auto data = arguments.any("data");
-        if (!data) return std::move(data).take_error();
-        return DataArgs{std::move(*state), std::move(*data)};
+        VASKEL_ASSIGN_OR_RETURN(std::shared_ptr<AppState> state, context.app_state());
+        VASKEL_ASSIGN_OR_RETURN(Json data, arguments.any("data"));
+        return DataArgs{std::move(state), std::move(data)};
       },
       [](const CommandContext& context, DataArgs args) -> CommandRegistry::Answer {
         return change_then_notify(context.shell(), *args.state,

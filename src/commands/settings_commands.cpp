@@ -34,9 +34,8 @@ Status register_settings_commands(CommandRegistry& registry, SettingsChangedHook
   VASKEL_TRY(registry.add<StateArgs>(
       "get_settings",
       [](const CommandContext& context, const CommandArguments&) -> Result<StateArgs> {
-        auto state = context.app_state();
-        if (!state) return std::move(state).take_error();
-        return StateArgs{std::move(*state)};
+        VASKEL_ASSIGN_OR_RETURN(std::shared_ptr<AppState> state, context.app_state());
+        return StateArgs{std::move(state)};
       },
       [](const CommandContext&, StateArgs args) -> CommandRegistry::Answer {
         return snapshot(*args.state);
@@ -45,11 +44,9 @@ Status register_settings_commands(CommandRegistry& registry, SettingsChangedHook
   VASKEL_TRY(registry.add<PatchArgs>(
       "update_settings",
       [](const CommandContext& context, const CommandArguments& arguments) -> Result<PatchArgs> {
-        auto state = context.app_state();
-        if (!state) return std::move(state).take_error();
-        auto patch = arguments.any("patch");
-        if (!patch) return std::move(patch).take_error();
-        return PatchArgs{std::move(*state), std::move(*patch)};
+        VASKEL_ASSIGN_OR_RETURN(std::shared_ptr<AppState> state, context.app_state());
+        VASKEL_ASSIGN_OR_RETURN(Json patch, arguments.any("patch"));
+        return PatchArgs{std::move(state), std::move(patch)};
       },
       [on_settings_changed](const CommandContext& context, PatchArgs args) -> CommandRegistry::Answer {
         Json merged;
@@ -67,9 +64,8 @@ Status register_settings_commands(CommandRegistry& registry, SettingsChangedHook
   VASKEL_TRY(registry.add<StateArgs>(
       "backup_now",
       [](const CommandContext& context, const CommandArguments&) -> Result<StateArgs> {
-        auto state = context.app_state();
-        if (!state) return std::move(state).take_error();
-        return StateArgs{std::move(*state)};
+        VASKEL_ASSIGN_OR_RETURN(std::shared_ptr<AppState> state, context.app_state());
+        return StateArgs{std::move(state)};
       },
       [](const CommandContext& context, StateArgs args) -> CommandRegistry::Answer {
         Json result;

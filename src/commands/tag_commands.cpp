@@ -208,9 +208,8 @@ Status register_tag_commands(CommandRegistry& registry) {
   VASKEL_TRY(registry.add<StateArgs>(
       "list_tags",
       [](const CommandContext& context, const CommandArguments&) -> Result<StateArgs> {
-        auto state = state_of(context);
-        if (!state) return std::move(state).take_error();
-        return StateArgs{std::move(*state)};
+        VASKEL_ASSIGN_OR_RETURN(std::shared_ptr<AppState> state, state_of(context));
+        return StateArgs{std::move(state)};
       },
       [](const CommandContext&, StateArgs args) -> CommandRegistry::Answer {
         std::lock_guard lock(args.state->store->mutex);
@@ -220,13 +219,10 @@ Status register_tag_commands(CommandRegistry& registry) {
   VASKEL_TRY(registry.add<SaveTagArgs>(
       "save_tag",
       [](const CommandContext& context, const CommandArguments& arguments) -> Result<SaveTagArgs> {
-        auto state = state_of(context);
-        if (!state) return std::move(state).take_error();
-        auto name = arguments.text("name");
-        if (!name) return std::move(name).take_error();
-        auto color = arguments.optional_text("color");
-        if (!color) return std::move(color).take_error();
-        return SaveTagArgs{std::move(*state), std::move(*name), std::move(*color)};
+        VASKEL_ASSIGN_OR_RETURN(std::shared_ptr<AppState> state, state_of(context));
+        VASKEL_ASSIGN_OR_RETURN(std::string name, arguments.text("name"));
+        VASKEL_ASSIGN_OR_RETURN(std::optional<std::string> color, arguments.optional_text("color"));
+        return SaveTagArgs{std::move(state), std::move(name), std::move(color)};
       },
       [](const CommandContext& context, SaveTagArgs args) -> CommandRegistry::Answer {
         return change_then_notify(context.shell(), *args.state,
@@ -236,13 +232,10 @@ Status register_tag_commands(CommandRegistry& registry) {
   VASKEL_TRY(registry.add<RenameTagArgs>(
       "rename_tag",
       [](const CommandContext& context, const CommandArguments& arguments) -> Result<RenameTagArgs> {
-        auto state = state_of(context);
-        if (!state) return std::move(state).take_error();
-        auto from = arguments.text("from");
-        if (!from) return std::move(from).take_error();
-        auto to = arguments.text("to");
-        if (!to) return std::move(to).take_error();
-        return RenameTagArgs{std::move(*state), std::move(*from), std::move(*to)};
+        VASKEL_ASSIGN_OR_RETURN(std::shared_ptr<AppState> state, state_of(context));
+        VASKEL_ASSIGN_OR_RETURN(std::string from, arguments.text("from"));
+        VASKEL_ASSIGN_OR_RETURN(std::string to, arguments.text("to"));
+        return RenameTagArgs{std::move(state), std::move(from), std::move(to)};
       },
       [](const CommandContext& context, RenameTagArgs args) -> CommandRegistry::Answer {
         return change_then_notify(context.shell(), *args.state,
@@ -252,11 +245,9 @@ Status register_tag_commands(CommandRegistry& registry) {
   VASKEL_TRY(registry.add<NameArgs>(
       "delete_tag",
       [](const CommandContext& context, const CommandArguments& arguments) -> Result<NameArgs> {
-        auto state = state_of(context);
-        if (!state) return std::move(state).take_error();
-        auto name = arguments.text("name");
-        if (!name) return std::move(name).take_error();
-        return NameArgs{std::move(*state), std::move(*name)};
+        VASKEL_ASSIGN_OR_RETURN(std::shared_ptr<AppState> state, state_of(context));
+        VASKEL_ASSIGN_OR_RETURN(std::string name, arguments.text("name"));
+        return NameArgs{std::move(state), std::move(name)};
       },
       [](const CommandContext& context, NameArgs args) -> CommandRegistry::Answer {
         return change_then_notify(context.shell(), *args.state,
@@ -266,11 +257,9 @@ Status register_tag_commands(CommandRegistry& registry) {
   VASKEL_TRY(registry.add<OrderArgs>(
       "reorder_tags",
       [](const CommandContext& context, const CommandArguments& arguments) -> Result<OrderArgs> {
-        auto state = state_of(context);
-        if (!state) return std::move(state).take_error();
-        auto order = arguments.texts("order");
-        if (!order) return std::move(order).take_error();
-        return OrderArgs{std::move(*state), std::move(*order)};
+        VASKEL_ASSIGN_OR_RETURN(std::shared_ptr<AppState> state, state_of(context));
+        VASKEL_ASSIGN_OR_RETURN(std::vector<std::string> order, arguments.texts("order"));
+        return OrderArgs{std::move(state), std::move(order)};
       },
       [](const CommandContext& context, OrderArgs args) -> CommandRegistry::Answer {
         return change_then_notify(context.shell(), *args.state,

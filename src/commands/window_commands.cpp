@@ -28,27 +28,19 @@ struct StateWindowArgs {
 };
 
 Result<WindowArgs> extract_window(const CommandContext& context, const CommandArguments&) {
-  auto window = context.calling_window();
-  if (!window) return std::move(window).take_error();
-  return WindowArgs{std::move(*window)};
+  VASKEL_ASSIGN_OR_RETURN(std::string window, context.calling_window());
+  return WindowArgs{std::move(window)};
 }
 
 Result<StateArgs> extract_state(const CommandContext& context, const CommandArguments&) {
-  auto state = context.app_state();
-  if (!state) return std::move(state).take_error();
-  return StateArgs{std::move(*state)};
+  VASKEL_ASSIGN_OR_RETURN(std::shared_ptr<AppState> state, context.app_state());
+  return StateArgs{std::move(state)};
 }
 
 Result<StateWindowArgs> extract_state_and_window(const CommandContext& context, const CommandArguments&) {
-  auto state = context.app_state();
-  if (!state) return std::move(state).take_error();
-  auto window = context.calling_window();
-  if (!window) return std::move(window).take_error();
-  return StateWindowArgs{std::move(*state), std::move(*window)};
-}
-
-void hide_plan_editor(Shell& shell) {
-  if (shell.has_window(kPlanEditorLabel)) (void)shell.hide(kPlanEditorLabel);
+  VASKEL_ASSIGN_OR_RETURN(std::shared_ptr<AppState> state, context.app_state());
+  VASKEL_ASSIGN_OR_RETURN(std::string window, context.calling_window());
+  return StateWindowArgs{std::move(state), std::move(window)};
 }
 
 const Json kNull = nullptr;
@@ -59,15 +51,15 @@ Status register_window_commands(CommandRegistry& registry) {
   VASKEL_TRY(registry.add<WindowArgs>(
       "win_show_self", extract_window,
       [](const CommandContext& context, WindowArgs args) -> CommandRegistry::Answer {
-        (void)context.shell().show(args.label);
-        (void)context.shell().focus(args.label);
+        context.shell().show(args.label);
+        context.shell().focus(args.label);
         return kNull;
       }));
 
   VASKEL_TRY(registry.add<WindowArgs>(
       "win_start_drag_self", extract_window,
       [](const CommandContext& context, WindowArgs args) -> CommandRegistry::Answer {
-        (void)context.shell().start_system_move(args.label);
+        context.shell().start_system_move(args.label);
         return kNull;
       }));
 
@@ -80,17 +72,16 @@ Status register_window_commands(CommandRegistry& registry) {
 
   VASKEL_TRY(registry.add_plain("win_minimize", [](const CommandContext& context) -> CommandRegistry::Answer {
     Shell& shell = context.shell();
-    hide_plan_editor(shell);
-    if (shell.has_window(kMainLabel)) (void)shell.minimize(kMainLabel);
+    shell.hide(kPlanEditorLabel);
+    shell.minimize(kMainLabel);
     return kNull;
   }));
 
   VASKEL_TRY(registry.add_plain("win_toggle_maximize", [](const CommandContext& context) -> CommandRegistry::Answer {
     Shell& shell = context.shell();
-    if (!shell.has_window(kMainLabel)) return kNull;
     // A state that cannot be read counts as not maximised.
-    if (shell.is_maximized(kMainLabel).value_or(false)) (void)shell.unmaximize(kMainLabel);
-    else (void)shell.maximize(kMainLabel);
+    if (shell.is_maximized(kMainLabel).value_or(false)) shell.unmaximize(kMainLabel);
+    else shell.maximize(kMainLabel);
     return kNull;
   }));
 
@@ -99,7 +90,7 @@ Status register_window_commands(CommandRegistry& registry) {
       "win_close", extract_state,
       [](const CommandContext& context, StateArgs) -> CommandRegistry::Answer {
         Shell& shell = context.shell();
-        if (shell.has_window(kMainLabel)) (void)shell.request_close(kMainLabel);
+        shell.request_close(kMainLabel);
         return kNull;
       }));
 
@@ -108,10 +99,10 @@ Status register_window_commands(CommandRegistry& registry) {
       [](const CommandContext& context, StateArgs) -> CommandRegistry::Answer {
         Shell& shell = context.shell();
         refresh_mini_bar(shell);
-        hide_plan_editor(shell);
+        shell.hide(kPlanEditorLabel);
         if (shell.has_window(kMainLabel)) {
-          (void)shell.hide(kMainLabel);
-          ensure_main_min_size(shell, false);
+          shell.hide(kMainLabel);
+          ensure_main_min_size(shell, ShowMain::kNo);
         }
         show_mini_bar(shell);
         return kNull;
@@ -128,7 +119,7 @@ Status register_window_commands(CommandRegistry& registry) {
       "win_close_self", extract_state_and_window,
       [](const CommandContext& context, StateWindowArgs args) -> CommandRegistry::Answer {
         Shell& shell = context.shell();
-        (void)shell.hide(args.label);
+        shell.hide(args.label);
         if (args.label == kReminderLabel) on_reminder_closed(shell);
         return kNull;
       }));

@@ -5,11 +5,9 @@
 // Commands are registered before the shell runs, by the module that owns each command:
 //   registry.add<SnoozeArgs>("snooze_plan",
 //       [](const CommandContext& context, const CommandArguments& args) -> Result<SnoozeArgs> {
-//         auto state = context.app_state();
-//         if (!state) return std::move(state).take_error();
-//         auto id = args.text("id");
-//         if (!id) return std::move(id).take_error();
-//         return SnoozeArgs{*state, *id, args.any("minutes")...};
+//         VASKEL_ASSIGN_OR_RETURN(std::shared_ptr<AppState> state, context.app_state());
+//         VASKEL_ASSIGN_OR_RETURN(std::string id, args.text("id"));
+//         return SnoozeArgs{state, id, args.optional_any("minutes")};
 //       },
 //       [](const CommandContext& context, SnoozeArgs args) -> Result<Json> { ... });
 // Dispatch runs on the main thread; the registry is not changed once the shell runs.
@@ -101,9 +99,8 @@ class CommandRegistry {
                       [extract = std::move(extract), handler = std::move(handler)](
                           const CommandContext& context, const CommandArguments& arguments)
                           -> Answer {
-                        Result<Args> extracted = extract(context, arguments);
-                        if (!extracted) return std::move(extracted).take_error();
-                        return handler(context, std::move(extracted).value());
+                        VASKEL_ASSIGN_OR_RETURN(Args extracted, extract(context, arguments));
+                        return handler(context, std::move(extracted));
                       });
   }
   // A command that reads nothing from its call.

@@ -36,10 +36,12 @@ void remove_dragging(std::string_view label) {
 
 void fix_mini_bar_size(Shell& shell) { fix_window_size(shell, kMiniBarLabel, kMiniBarSize); }
 
-void store_visible(Shell& shell, bool visible) {
+// The settings key miniBarVisible, written at once.
+enum class BarShown { kNo, kYes };
+void remember_bar_shown(Shell& shell, BarShown shown) {
   GuardedStore& store = *app_state(shell).store;
   std::lock_guard lock(store.mutex);
-  merge_settings(store.store, Json{{"miniBarVisible", visible}});
+  merge_settings(store.store, Json{{"miniBarVisible", shown == BarShown::kYes}});
 }
 
 // The bar's data from the store: only the plan the bar shows is read under the lock.
@@ -67,20 +69,18 @@ void show_mini_bar(Shell& shell) {
     });
   } else {
     fix_mini_bar_size(shell);
-    (void)shell.show(kMiniBarLabel);
+    shell.show(kMiniBarLabel);
     // Sent without asking whether the bar is visible: off the UI thread the state cache may
     // not have seen the show yet, and the event follows the show in any case.
     send_event(shell, event::kMiniBarData, mini_bar_data(shell));
   }
-  store_visible(shell, true);
+  remember_bar_shown(shell, BarShown::kYes);
 }
 
 void hide_mini_bar(Shell& shell) {
-  if (shell.has_window(kMiniBarLabel)) {
-    (void)shell.hide(kMiniBarLabel);
-    fix_mini_bar_size(shell);
-  }
-  store_visible(shell, false);
+  shell.hide(kMiniBarLabel);
+  fix_mini_bar_size(shell);
+  remember_bar_shown(shell, BarShown::kNo);
 }
 
 void create_mini_bar_window(Shell& shell) {
@@ -101,12 +101,12 @@ void create_mini_bar_window(Shell& shell) {
     return;
   }
   fix_mini_bar_size(shell);
-  (void)shell.show(kMiniBarLabel);
+  shell.show(kMiniBarLabel);
 }
 
 void minibar_on_page_load(Shell& shell, const std::string& label, PageLoad event) {
   if (event != PageLoad::kFinished) return;
-  (void)shell.set_size(label, kMiniBarSize);
+  shell.set_size(label, kMiniBarSize);
 }
 
 void refresh_mini_bar(Shell& shell) {
@@ -163,7 +163,7 @@ void mini_bar_drag_step(Shell& shell, const std::shared_ptr<MiniBarDrag>& drag) 
   if (const std::optional<PhysicalPoint> cursor = shell.cursor_position()) {
     const std::int32_t x = drag_window_x(drag->start_x, drag->start_cursor_x, static_cast<double>(cursor->x),
                                          drag->monitor_left, drag->monitor_width, drag->bar_width);
-    (void)shell.set_position(drag->label, PhysicalPoint{x, drag->start_y});
+    shell.set_position(drag->label, PhysicalPoint{x, drag->start_y});
   }
   ++drag->steps;
   schedule_step(shell, drag, kDragStepMs);

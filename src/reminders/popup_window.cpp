@@ -142,7 +142,7 @@ void create_reminder_window(Shell& shell) {
 
 void reminder_on_page_load(Shell& shell, const std::string& label, PageLoad event) {
   if (event != PageLoad::kFinished) return;
-  (void)shell.set_size(label, kReminderSize);
+  shell.set_size(label, kReminderSize);
   app_state(shell).reminders.page_loaded.set(true);
   deliver_reminder(shell);
 }
@@ -163,8 +163,8 @@ void deliver_reminder(Shell& shell) {
     if (interval > 0) deadline = saturating_add_unsigned_ms(reminder_now_ms(), interval);
   }
   reminders.remind_deadline.set(deadline);
-  (void)shell.show(kReminderLabel);
-  (void)shell.focus(kReminderLabel);
+  shell.show(kReminderLabel);
+  shell.focus(kReminderLabel);
   send_event(shell, event::kShowReminder, std::move(*copy));
 }
 
@@ -194,7 +194,7 @@ void delayed_show_next_reminder(Shell& shell) {
 void on_reminder_close_requested(Shell& shell, WindowEvent& event) {
   if (app_state(shell).quitting.load()) return;
   event.prevent_close();
-  (void)shell.hide(kReminderLabel);
+  shell.hide(kReminderLabel);
   send_event(shell, event::kReminderReset);
   on_reminder_closed(shell);
 }
@@ -216,7 +216,7 @@ void on_reminder_window_destroyed(Shell& shell) {
 }
 
 void on_reminder_closed_itself(Shell& shell) {
-  (void)shell.hide(kReminderLabel);
+  shell.hide(kReminderLabel);
   on_reminder_closed(shell);
 }
 

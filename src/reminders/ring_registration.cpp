@@ -28,11 +28,9 @@ Status register_ring_commands(CommandRegistry& registry) {
   VASKEL_TRY(registry.add<PlaySoundArgs>(
       "play_sound",
       [](const CommandContext&, const CommandArguments& args) -> Result<PlaySoundArgs> {
-        Result<std::string> file = args.text("file");
-        if (!file) return std::move(file).take_error();
-        Result<double> volume = args.number("volume");
-        if (!volume) return std::move(volume).take_error();
-        return PlaySoundArgs{std::move(*file), *volume};
+        VASKEL_ASSIGN_OR_RETURN(std::string file, args.text("file"));
+        VASKEL_ASSIGN_OR_RETURN(double volume, args.number("volume"));
+        return PlaySoundArgs{std::move(file), volume};
       },
       [](const CommandContext&, PlaySoundArgs args) -> CommandRegistry::Answer {
         return play_sound(args.file, args.volume);

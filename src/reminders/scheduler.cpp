@@ -103,10 +103,8 @@ void re_remind_step(Shell& shell) {
     reminders.remind_deadline.set(std::nullopt);
     return;
   }
-  if (shell.has_window(kReminderLabel)) {
-    (void)shell.show(kReminderLabel);
-    (void)shell.focus(kReminderLabel);
-  }
+  shell.show(kReminderLabel);
+  shell.focus(kReminderLabel);
   send_event(shell, event::kReRemind, nullptr);
   reminders.remind_deadline.set(saturating_add_unsigned_ms(reminder_now_ms(), interval));
 }
@@ -138,7 +136,7 @@ void popup_watchdog_step(Shell& shell) {
       reminders.fired.with([&](auto& fired) { fired.erase(std::string(*id)); });
     }
   }
-  if (shell.has_window(kReminderLabel)) (void)shell.request_close(kReminderLabel);
+  shell.request_close(kReminderLabel);
 }
 
 // ---- The pass --------------------------------------------------------------------------------

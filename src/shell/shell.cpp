@@ -46,9 +46,6 @@ std::string missing_state_text(std::string_view command, std::string_view state)
 std::string invalid_invoke_key_text(std::string_view command) {
   return "命令 " + std::string(command) + " 的调用密钥无效";
 }
-std::string no_window_text(std::string_view label) {
-  return "窗口不存在：" + std::string(label);
-}
 
 // ---- CommandResponder ----------------------------------------------------------------------
 
@@ -189,9 +186,9 @@ std::vector<std::string> Shell::window_labels() const {
   return labels;
 }
 
-Status Shell::window_operation(std::string_view label,
+bool Shell::window_operation(std::string_view label,
                                std::function<void(const std::string&)> operation) {
-  if (!has_window(label)) return make_error(no_window_text(label));
+  if (!has_window(label)) return false;
   std::string name(label);
   auto run = [this, name, operation = std::move(operation)] {
     // The window may have gone while the operation waited in the queue.
@@ -199,66 +196,65 @@ Status Shell::window_operation(std::string_view label,
   };
   if (is_main_thread()) {
     run();
-    return {};
+    return true;
   }
-  if (!post_to_main(std::move(run))) return make_error("窗口系统已停止");
-  return {};
+  return post_to_main(std::move(run));
 }
 
-Status Shell::show(std::string_view label) {
+bool Shell::show(std::string_view label) {
   return window_operation(label, [this](const std::string& l) { do_show(l); });
 }
-Status Shell::hide(std::string_view label) {
+bool Shell::hide(std::string_view label) {
   return window_operation(label, [this](const std::string& l) { do_hide(l); });
 }
-Status Shell::focus(std::string_view label) {
+bool Shell::focus(std::string_view label) {
   return window_operation(label, [this](const std::string& l) { do_focus(l); });
 }
-Status Shell::minimize(std::string_view label) {
+bool Shell::minimize(std::string_view label) {
   return window_operation(label, [this](const std::string& l) { do_minimize(l); });
 }
-Status Shell::unminimize(std::string_view label) {
+bool Shell::unminimize(std::string_view label) {
   return window_operation(label, [this](const std::string& l) { do_unminimize(l); });
 }
-Status Shell::maximize(std::string_view label) {
+bool Shell::maximize(std::string_view label) {
   return window_operation(label, [this](const std::string& l) { do_maximize(l); });
 }
-Status Shell::unmaximize(std::string_view label) {
+bool Shell::unmaximize(std::string_view label) {
   return window_operation(label, [this](const std::string& l) { do_unmaximize(l); });
 }
-Status Shell::start_system_move(std::string_view label) {
+bool Shell::start_system_move(std::string_view label) {
   return window_operation(label, [this](const std::string& l) { do_start_system_move(l); });
 }
-Status Shell::request_close(std::string_view label) {
+bool Shell::request_close(std::string_view label) {
   return window_operation(label, [this](const std::string& l) { handle_close_request(l); });
 }
-Status Shell::set_size(std::string_view label, LogicalSize size) {
+bool Shell::set_size(std::string_view label, LogicalSize size) {
   return window_operation(label, [this, size](const std::string& l) { do_set_size(l, size); });
 }
-Status Shell::set_min_size(std::string_view label, std::optional<LogicalSize> size) {
+bool Shell::set_min_size(std::string_view label, std::optional<LogicalSize> size) {
   return window_operation(label, [this, size](const std::string& l) {
     update_window_state(l, [&](WindowState& state) { state.min_size = size; });
     do_set_min_size(l, size);
   });
 }
-Status Shell::set_max_size(std::string_view label, std::optional<LogicalSize> size) {
+bool Shell::set_max_size(std::string_view label, std::optional<LogicalSize> size) {
   return window_operation(label, [this, size](const std::string& l) {
     update_window_state(l, [&](WindowState& state) { state.max_size = size; });
     do_set_max_size(l, size);
   });
 }
-Status Shell::set_position(std::string_view label, LogicalPoint position) {
+bool Shell::set_position(std::string_view label, LogicalPoint position) {
   return window_operation(label, [this, position](const std::string& l) {
     double scale = scale_factor(l).value_or(1.0);
     do_set_position(l, {static_cast<std::int64_t>(position.x * scale),
                         static_cast<std::int64_t>(position.y * scale)});
   });
 }
-Status Shell::set_position(std::string_view label, PhysicalPoint position) {
+bool Shell::set_position(std::string_view label, PhysicalPoint position) {
   return window_operation(label,
                           [this, position](const std::string& l) { do_set_position(l, position); });
 }
-Status Shell::eval(std::string_view label, std::string script) {
+bool Shell::eval(std::string_view label, std::string script) {
   return window_operation(label, [this, script = std::move(script)](const std::string& l) {
     do_eval(l, script);
   });
@@ -369,14 +365,14 @@ bool Shell::has_tray(std::string_view id) const {
   return trays_.find(id) != trays_.end();
 }
 
-Status Shell::set_tray_menu(std::string_view id, TrayMenu menu) {
-  if (!has_tray(id)) return make_error("托盘图标不存在：" + std::string(id));
+bool Shell::set_tray_menu(std::string_view id, TrayMenu menu) {
+  if (!has_tray(id)) return false;
   auto run = [this, name = std::string(id), menu = std::move(menu)] {
     if (has_tray(name)) do_set_tray_menu(name, menu);
   };
-  if (is_main_thread()) run();
-  else if (!post_to_main(std::move(run))) return make_error("窗口系统已停止");
-  return {};
+  if (!is_main_thread()) return post_to_main(std::move(run));
+  run();
+  return true;
 }
 
 // ---- Desktop services ----------------------------------------------------------------------
@@ -482,7 +478,7 @@ void Shell::report_command(CommandCall call, std::string_view key, CommandRespon
 
 bool Shell::handle_runtime_command(const CommandCall& call, const CommandResponder& reply) {
   if (call.name == kStartDragCommand) {
-    if (call.window) (void)start_system_move(*call.window);
+    if (call.window) start_system_move(*call.window);
     reply.resolve(nullptr);
     return true;
   }

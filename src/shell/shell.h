@@ -7,8 +7,8 @@
 // - Window operations (show, hide, focus, sizes, positions, minimise, maximise, system move,
 //   close request, script evaluation) and events may be called from any thread and never wait
 //   for the main thread. On the main thread they run at once; from another thread they are
-//   posted to the main thread in call order, fire and forget. They answer an error only when
-//   no window has the label at the time of the call.
+//   posted to the main thread in call order, fire and forget. They answer false only when no
+//   window has the label at the time of the call (or the loop has ended).
 // - Queries answer from the shell's per-window state cache under the shell's own mutex and
 //   never wait for the main thread. From another thread they may lag behind operations still
 //   queued. So a window call is safe while the store lock is held.
@@ -134,8 +134,6 @@ std::string wrong_argument_kind_text(std::string_view command, std::string_view 
 std::string not_a_window_text(std::string_view command);
 std::string missing_state_text(std::string_view command, std::string_view state);
 std::string invalid_invoke_key_text(std::string_view command);
-// The error of a window operation or query on a label that no window has.
-std::string no_window_text(std::string_view label);
 
 class Shell : public std::enable_shared_from_this<Shell> {
  public:
@@ -189,24 +187,26 @@ class Shell : public std::enable_shared_from_this<Shell> {
   bool has_window(std::string_view label) const;
   std::vector<std::string> window_labels() const;
 
-  Status show(std::string_view label);
-  Status hide(std::string_view label);
-  Status focus(std::string_view label);
-  Status minimize(std::string_view label);
-  Status unminimize(std::string_view label);
-  Status maximize(std::string_view label);
-  Status unmaximize(std::string_view label);
+  // Window operations are fire and forget (see the thread rules above): true when a window had
+  // the label at the call, so that callers that do not care need not look.
+  bool show(std::string_view label);
+  bool hide(std::string_view label);
+  bool focus(std::string_view label);
+  bool minimize(std::string_view label);
+  bool unminimize(std::string_view label);
+  bool maximize(std::string_view label);
+  bool unmaximize(std::string_view label);
   // A system move of the window with the pressed mouse button.
-  Status start_system_move(std::string_view label);
+  bool start_system_move(std::string_view label);
   // Asks the window to close; the window-event callback sees kCloseRequested and may refuse.
-  Status request_close(std::string_view label);
-  Status set_size(std::string_view label, LogicalSize size);
-  Status set_min_size(std::string_view label, std::optional<LogicalSize> size);
-  Status set_max_size(std::string_view label, std::optional<LogicalSize> size);
+  bool request_close(std::string_view label);
+  bool set_size(std::string_view label, LogicalSize size);
+  bool set_min_size(std::string_view label, std::optional<LogicalSize> size);
+  bool set_max_size(std::string_view label, std::optional<LogicalSize> size);
   // Outer top-left corner. The logical form is converted with the window's scale factor.
-  Status set_position(std::string_view label, LogicalPoint position);
-  Status set_position(std::string_view label, PhysicalPoint position);
-  Status eval(std::string_view label, std::string script);
+  bool set_position(std::string_view label, LogicalPoint position);
+  bool set_position(std::string_view label, PhysicalPoint position);
+  bool eval(std::string_view label, std::string script);
 
   // Queries from the state cache; none when no window has the label.
   std::optional<WindowState> window_state(std::string_view label) const;
@@ -229,7 +229,8 @@ class Shell : public std::enable_shared_from_this<Shell> {
   // ---- Tray --------------------------------------------------------------------------------
   Status create_tray(TrayOptions options);
   bool has_tray(std::string_view id) const;
-  Status set_tray_menu(std::string_view id, TrayMenu menu);
+  // Fire and forget like a window operation: true when a tray icon had the id.
+  bool set_tray_menu(std::string_view id, TrayMenu menu);
 
   // ---- Desktop services (any thread unless said) -----------------------------------------
   virtual Status set_launch_at_login(bool enabled) = 0;
@@ -316,7 +317,7 @@ class Shell : public std::enable_shared_from_this<Shell> {
     TrayIconCallback on_icon;
   };
   // Runs `operation` on the main thread (at once when already there) when the window exists.
-  Status window_operation(std::string_view label, std::function<void(const std::string&)> op);
+  bool window_operation(std::string_view label, std::function<void(const std::string&)> op);
   void handle_exit_request(std::optional<int> exit_code);
   void handle_close_request(const std::string& label);
   // The page runtime's own commands; true when `call` was one of them (then answered).

@@ -51,10 +51,6 @@ bool is_done_entry(const Json& entry);
 // in plans-archive.json (done) or plans.json (not done), in list order.
 enum class PlanFile { kPending, kArchive };
 std::string plans_document_json(const std::vector<Json>& plans, PlanFile file);
-// Same as above, for callers that follow the boolean form.
-inline std::string plans_document_json(const std::vector<Json>& plans, bool done) {
-  return plans_document_json(plans, done ? PlanFile::kArchive : PlanFile::kPending);
-}
 
 // The same document, and the JSON array of the whole list, made from `texts`: the compact
 // text of each entry of `plans`, in the same order. The saver serialises each plan once per

@@ -29,9 +29,9 @@ WindowOptions floating_window_options(std::string_view label, std::string_view p
 }
 
 void fix_window_size(Shell& shell, std::string_view label, LogicalSize size) {
-  (void)shell.set_min_size(label, size);
-  (void)shell.set_max_size(label, size);
-  (void)shell.set_size(label, size);
+  shell.set_min_size(label, size);
+  shell.set_max_size(label, size);
+  shell.set_size(label, size);
 }
 
 }  // namespace vaskel

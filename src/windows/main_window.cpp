@@ -57,7 +57,7 @@ void main_window_size_guard(const std::weak_ptr<Shell>& weak, std::string label,
         std::abs(height - kMainSize.height) <= kSizeGuardTolerance) {
       return;
     }
-    (void)shell->set_size(label, kMainSize);
+    shell->set_size(label, kMainSize);
     if (corrections + 1 >= kSizeGuardMaxCorrections) return;
     main_window_size_guard(weak, label, corrections + 1);
   });
@@ -99,7 +99,7 @@ Status create_main_window(Shell& shell) {
 
 void main_on_page_load(Shell& shell, const std::string& label, PageLoad event) {
   if (event != PageLoad::kFinished) return;
-  (void)shell.show(label);
+  shell.show(label);
 }
 
 void show_main_window(Shell& shell) {
@@ -111,48 +111,45 @@ void show_main_window(Shell& shell) {
   bool visible = shell.is_visible(kMainLabel).value_or(false);
   bool minimized = shell.is_minimized(kMainLabel).value_or(false);
 
-  bool drawer_was_showing = false;
-  if (shell.has_window(kDayDrawerLabel)) {
-    drawer_was_showing = shell.is_visible(kDayDrawerLabel).value_or(false);
-    (void)shell.hide(kDayDrawerLabel);
-    (void)shell.eval(kDayDrawerLabel, kDrawerResetScript);
-  }
+  const bool drawer_was_showing = shell.is_visible(kDayDrawerLabel).value_or(false);
+  shell.hide(kDayDrawerLabel);
+  shell.eval(kDayDrawerLabel, kDrawerResetScript);
   set_drawer_overhang_zero(shell);
 
   if (drawer_was_showing) {
-    if (visible && !minimized) (void)shell.hide(kMainLabel);
-    (void)shell.unminimize(kMainLabel);
-    ensure_main_min_size(shell, true);
+    if (visible && !minimized) shell.hide(kMainLabel);
+    shell.unminimize(kMainLabel);
+    ensure_main_min_size(shell, ShowMain::kYes);
     emit_main_shown(shell);
   } else {
     if (visible) {
-      (void)shell.unminimize(kMainLabel);
+      shell.unminimize(kMainLabel);
     } else {
-      if (minimized) (void)shell.unminimize(kMainLabel);
-      (void)shell.set_min_size(kMainLabel, kMainMinSize);
-      if (shell.is_maximized(kMainLabel).value_or(false)) (void)shell.unmaximize(kMainLabel);
-      (void)shell.set_size(kMainLabel, kMainSize);
+      if (minimized) shell.unminimize(kMainLabel);
+      shell.set_min_size(kMainLabel, kMainMinSize);
+      if (shell.is_maximized(kMainLabel).value_or(false)) shell.unmaximize(kMainLabel);
+      shell.set_size(kMainLabel, kMainSize);
       main_window_size_guard(shell.weak_from_this(), std::string(kMainLabel), 0);
     }
-    (void)shell.show(kMainLabel);
+    shell.show(kMainLabel);
   }
-  (void)shell.focus(kMainLabel);
+  shell.focus(kMainLabel);
 
   std::optional<PhysicalPoint> position = shell.outer_position(kMainLabel);
   std::optional<double> scale = shell.scale_factor(kMainLabel);
   if (position && scale && *scale > 0) {
     set_drawer_base_rect_y(shell, static_cast<double>(position->y) / *scale);
   }
-  if (shell.has_window(kDayDrawerLabel) && shell.is_visible(kDayDrawerLabel).value_or(false)) {
+  if (shell.is_visible(kDayDrawerLabel).value_or(false)) {
     apply_drawer_overhang(shell, 0);
   } else {
     set_drawer_overhang_zero(shell);
   }
-  if (shell.has_window(kDayDrawerLabel)) (void)shell.eval(kDayDrawerLabel, kDrawerSyncShownScript);
+  shell.eval(kDayDrawerLabel, kDrawerSyncShownScript);
 }
 
 void activate_main_window(Shell& shell) {
-  if (shell.has_window(kDayDrawerLabel) && shell.is_visible(kDayDrawerLabel).value_or(false)) {
+  if (shell.is_visible(kDayDrawerLabel).value_or(false)) {
     std::shared_ptr<AppState> state = find_app_state(shell);
     if (state && state->main_activation_pending.exchange(true)) return;  // a delayed show is under way
     send_event(shell, event::kDrawerHide);
@@ -172,23 +169,23 @@ bool main_activation_pending(const Shell& shell) {
   return state && state->main_activation_pending.load();
 }
 
-void ensure_main_min_size(Shell& shell, bool show) {
+void ensure_main_min_size(Shell& shell, ShowMain show) {
   arm_auto_hide_guard(shell);
   if (!shell.has_window(kMainLabel)) return;
-  (void)shell.set_min_size(kMainLabel, kMainMinSize);
+  shell.set_min_size(kMainLabel, kMainMinSize);
   std::optional<PhysicalSize> size = shell.outer_size(kMainLabel);
   std::optional<double> scale = shell.scale_factor(kMainLabel);
   if (size && scale && *scale > 0) {
     double width = static_cast<double>(size->width) / *scale;
     double height = static_cast<double>(size->height) / *scale;
     if (width < kMinWidthTest) {
-      (void)shell.set_size(kMainLabel, {kMainMinSize.width, std::max(kMainMinSize.height, height)});
+      shell.set_size(kMainLabel, {kMainMinSize.width, std::max(kMainMinSize.height, height)});
     }
   }
-  if (show) {
-    (void)shell.unminimize(kMainLabel);
-    (void)shell.show(kMainLabel);
-    (void)shell.focus(kMainLabel);
+  if (show == ShowMain::kYes) {
+    shell.unminimize(kMainLabel);
+    shell.show(kMainLabel);
+    shell.focus(kMainLabel);
   }
 }
 

@@ -48,8 +48,9 @@ void finish_activate_main(Shell& shell);
 // Whether a delayed show is under way.
 bool main_activation_pending(const Shell& shell);
 
-// Keeps main at or above its minimum size; with `show` also brings it up.
-void ensure_main_min_size(Shell& shell, bool show);
+// Keeps main at or above its minimum size; with ShowMain::kYes also brings it up.
+enum class ShowMain { kNo, kYes };
+void ensure_main_min_size(Shell& shell, ShowMain show);
 
 // Sets AppState's autoHideGuard and clears it 1200 ms after the latest arm: each arm takes a
 // new generation, and a clear from an earlier arm does nothing.

@@ -165,7 +165,7 @@ TEST_F(WindowCommands, ReadySendsTheBarItsNextReminderWhileItIsVisible) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].at("id"), "sooner");
 
-  ASSERT_TRUE(fixture->shell->hide(kBar).ok());
+  ASSERT_TRUE(fixture->shell->hide(kBar));
   fixture->settle();
   call(kBar, "win_ready");
   EXPECT_EQ(bar_data().size(), 1u);
@@ -182,7 +182,7 @@ TEST_F(WindowCommands, MinimizeHidesTheEditorThenMinimisesMain) {
 
 TEST_F(WindowCommands, ToggleMaximizeTwiceReturnsMainToItsSize) {
   open(kMain);
-  ASSERT_TRUE(fixture->shell->set_size(kMain, LogicalSize{1280, 820}).ok());
+  ASSERT_TRUE(fixture->shell->set_size(kMain, LogicalSize{1280, 820}));
   fixture->settle();
   const std::optional<PhysicalSize> before = fixture->shell->outer_size(kMain);
   call(kMain, "win_toggle_maximize");

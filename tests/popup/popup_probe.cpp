@@ -92,7 +92,7 @@ void run_command(Shell& shell, const std::string& line) {
       enqueue_reminder(shell, *plan);
     }
   } else if (command == "page-close") {
-    (void)shell.eval(kReminderLabel, "window.__probeCloseSelf && window.__probeCloseSelf();");
+    shell.eval(kReminderLabel, "window.__probeCloseSelf && window.__probeCloseSelf();");
   } else if (command == "show-bar") {
     show_mini_bar(shell);
   } else if (command == "hide-bar") {

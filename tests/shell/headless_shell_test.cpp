@@ -90,8 +90,8 @@ TEST(HeadlessShell, CreationFailureLeavesNoWindowBehind) {
 TEST(HeadlessShell, OperationsOnAMissingWindowFailAndDoNothing) {
   Harness harness;
   auto& shell = *harness.shell;
-  EXPECT_EQ(shell.show("dayDrawer").error(), "窗口不存在：dayDrawer");
-  EXPECT_FALSE(shell.eval("dayDrawer", "x()").ok());
+  EXPECT_FALSE(shell.show("dayDrawer"));
+  EXPECT_FALSE(shell.eval("dayDrawer", "x()"));
   EXPECT_FALSE(shell.is_visible("dayDrawer").has_value());
   EXPECT_FALSE(shell.outer_size("dayDrawer").has_value());
   shell.wait_idle();
@@ -117,7 +117,7 @@ TEST(HeadlessShell, CloseRequestRefusedByTheCallbackKeepsTheWindow) {
 
   shell.inject_close_request("main");  // the user's close command
   shell.wait_idle();
-  ASSERT_TRUE(shell.request_close("planEditor").ok());  // the program's close request
+  ASSERT_TRUE(shell.request_close("planEditor"));  // the program's close request
   shell.wait_idle();
 
   EXPECT_TRUE(shell.has_window("main"));
@@ -148,7 +148,7 @@ TEST(HeadlessShell, ExitWithoutCodeIsRefusableAndExitWithCodeEndsTheLoop) {
   shell.wait_idle();
   EXPECT_FALSE(shell.exit_code().has_value());
   EXPECT_FALSE(shell.loop_ended());
-  EXPECT_TRUE(shell.show("main").ok());
+  EXPECT_TRUE(shell.show("main"));
 
   EXPECT_TRUE(shell.request_exit(0));
   shell.wait_idle();
@@ -320,19 +320,19 @@ TEST(HeadlessShell, CacheKeepsLogicalSizesAsPhysicalPixelsAtTheWindowScale) {
   // Centred on the primary monitor.
   EXPECT_EQ(shell.outer_position("main"), (PhysicalPoint{400, 162}));
 
-  ASSERT_TRUE(shell.set_min_size("main", LogicalSize{1040, 660}).ok());
-  ASSERT_TRUE(shell.set_size("main", {500, 500}).ok());  // held at the minimum
-  ASSERT_TRUE(shell.set_position("main", LogicalPoint{100, 40}).ok());
+  ASSERT_TRUE(shell.set_min_size("main", LogicalSize{1040, 660}));
+  ASSERT_TRUE(shell.set_size("main", {500, 500}));  // held at the minimum
+  ASSERT_TRUE(shell.set_position("main", LogicalPoint{100, 40}));
   shell.wait_idle();
   EXPECT_EQ(shell.outer_size("main"), (PhysicalSize{1300, 825}));
   EXPECT_EQ(shell.outer_position("main"), (PhysicalPoint{125, 50}));
   EXPECT_EQ(shell.monitor_of("main"), options.primary_monitor);
 
-  ASSERT_TRUE(shell.maximize("main").ok());
+  ASSERT_TRUE(shell.maximize("main"));
   shell.wait_idle();
   EXPECT_EQ(shell.is_maximized("main"), true);
   EXPECT_EQ(shell.outer_size("main"), (PhysicalSize{2400, 1350}));
-  ASSERT_TRUE(shell.unmaximize("main").ok());
+  ASSERT_TRUE(shell.unmaximize("main"));
   shell.wait_idle();
   EXPECT_EQ(shell.is_maximized("main"), false);
   EXPECT_EQ(shell.outer_size("main"), (PhysicalSize{1300, 825}));
@@ -349,8 +349,8 @@ TEST(HeadlessShell, ProgrammaticMoveReportsAMovedEventAndAPhysicalMoveIsNotScale
   Harness harness(std::move(config), options);
   auto& shell = *harness.shell;
   ASSERT_TRUE(shell.create_window(window("minibar")).ok());
-  ASSERT_TRUE(shell.set_position("minibar", PhysicalPoint{300, 0}).ok());
-  ASSERT_TRUE(shell.set_position("minibar", PhysicalPoint{300, 0}).ok());  // no move
+  ASSERT_TRUE(shell.set_position("minibar", PhysicalPoint{300, 0}));
+  ASSERT_TRUE(shell.set_position("minibar", PhysicalPoint{300, 0}));  // no move
   shell.inject_moved("minibar", {10, 20});
   shell.wait_idle();
   EXPECT_THAT(moves, ElementsAre(PhysicalPoint{300, 0}, PhysicalPoint{10, 20}));
@@ -373,7 +373,7 @@ TEST(HeadlessShell, WindowQueryAnswersWhileTheMainThreadIsBlockedOnTheStoreLock)
   // With the lock held: queries, operations and events must not wait for the main thread.
   auto answered = std::async(std::launch::async, [&] {
     bool visible = shell.is_visible("minibar").value_or(false);
-    EXPECT_TRUE(shell.hide("minibar").ok());
+    EXPECT_TRUE(shell.hide("minibar"));
     shell.emit_to("minibar", "minibar-data", nullptr);
     return visible;
   });
@@ -420,7 +420,7 @@ TEST(HeadlessShell, OperationsAndEventsFromSeveralThreadsArriveInEachThreadsOrde
     threads.emplace_back([&shell, t] {
       for (int i = 0; i < kEach; ++i) {
         shell.emit_to("main", "tick", Json{{"thread", t}, {"index", i}});
-        EXPECT_TRUE(shell.eval("main", std::to_string(t) + ":" + std::to_string(i)).ok());
+        EXPECT_TRUE(shell.eval("main", std::to_string(t) + ":" + std::to_string(i)));
       }
     });
   }
@@ -469,7 +469,7 @@ TEST(HeadlessShell, OperationsFromTheMainThreadRunAtOnce) {
   ASSERT_TRUE(shell.create_window(window("main")).ok());
   std::promise<std::optional<bool>> seen;
   shell.run_on_main_thread([&] {
-    shell.hide("main").ok();
+    shell.hide("main");
     seen.set_value(shell.is_visible("main"));
   });
   EXPECT_EQ(seen.get_future().get(), false);
@@ -493,9 +493,8 @@ TEST(HeadlessShell, TrayMenuIsReplaceableAndItsCallbacksRunOnTheMainThread) {
   };
   ASSERT_TRUE(shell.create_tray(tray).ok());
   EXPECT_FALSE(shell.create_tray(tray).ok());
-  ASSERT_TRUE(
-      shell.set_tray_menu("tray", {TrayMenuItem::check("autostart", "开机自动运行", true)}).ok());
-  EXPECT_FALSE(shell.set_tray_menu("other", {}).ok());
+  ASSERT_TRUE(shell.set_tray_menu("tray", {TrayMenuItem::check("autostart", "开机自动运行", true)}));
+  EXPECT_FALSE(shell.set_tray_menu("other", {}));
   shell.inject_tray_menu("tray", "quit");
   shell.inject_tray_icon("tray", TrayIconEvent::kDoubleClick);
   shell.wait_idle();
@@ -543,14 +542,14 @@ TEST(HeadlessShell, StateRegistryKeepsTheFirstObjectOfAType) {
 TEST(HeadlessFixture, DelayedStepRunsWhenTheTestAdvancesTimeAndNotBefore) {
   testing::HeadlessFixture fixture;
   ASSERT_TRUE(fixture.open_window("main").ok());
-  ASSERT_TRUE(fixture.shell->hide("main").ok());
+  ASSERT_TRUE(fixture.shell->hide("main"));
   ShellPtr handle = fixture.shell;
   std::int64_t started = fixture.clock.monotonic_ms();
   std::atomic<std::int64_t> fired_at{-1};
   // A delayed step that hands its window work to the main thread, as "show main 190 ms later".
   fixture.shell->run_after(190, [handle, &fired_at, &fixture] {
     fired_at = fixture.clock.monotonic_ms();
-    handle->run_on_main_thread([handle] { handle->show("main").ok(); });
+    handle->run_on_main_thread([handle] { handle->show("main"); });
   });
   fixture.advance_ms(189);
   EXPECT_EQ(fixture.shell->is_visible("main"), false);

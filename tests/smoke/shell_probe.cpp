@@ -109,8 +109,8 @@ struct Probe {
     check("events:to-all-and-one(conf-a)", records["conf-a"] == expected_a, text(records["conf-a"]));
     check("events:to-all-and-one(conf-b)", records["conf-b"] == expected_b, text(records["conf-b"]));
     // The main page never subscribed; its window stays open for the checks from outside.
-    (void)shell.request_close("conf-a");
-    (void)shell.request_close("conf-b");
+    shell.request_close("conf-a");
+    shell.request_close("conf-b");
     check_desktop_services(shell);
     check_fixed_window(shell, exit_when_done);
   }
@@ -138,8 +138,8 @@ struct Probe {
     };
     Status tray_built = shell.create_tray(tray);
     check("tray:created", tray_built.ok() && shell.has_tray("tray"), tray_built.ok() ? "" : tray_built.error());
-    Status replaced = shell.set_tray_menu("tray", {TrayMenuItem::check("autostart", "开机自启", false)});
-    check("tray:menu-replaced", replaced.ok(), replaced.ok() ? "" : replaced.error());
+    const bool replaced = shell.set_tray_menu("tray", {TrayMenuItem::check("autostart", "开机自启", false)});
+    check("tray:menu-replaced", replaced, replaced ? "" : "no tray icon");
 
     // Launch at login: the autostart entry appears with a quoted Exec line and goes again.
     const char* config_home = std::getenv("XDG_CONFIG_HOME");
@@ -175,14 +175,14 @@ struct Probe {
     shell.run_after(500, [weak, exit_when_done] {
       ShellPtr shell = weak.lock();
       if (!shell) return;
-      (void)shell->set_size("fixed", {420, 260});
+      shell->set_size("fixed", {420, 260});
       shell->run_after(700, [weak, exit_when_done] {
         ShellPtr shell = weak.lock();
         if (!shell) return;
         std::optional<PhysicalSize> size = shell->inner_size("fixed");
         check("fixed:follows-set-size", size == PhysicalSize{420, 260},
               size ? std::to_string(size->width) + "x" + std::to_string(size->height) : "none");
-        (void)shell->request_close("fixed");
+        shell->request_close("fixed");
         check("windows:closed", !shell->has_window("conf-a") && !shell->has_window("conf-b"));
         print_line("probe done");
         if (exit_when_done) {

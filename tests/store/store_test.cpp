@@ -69,9 +69,8 @@ TEST(PlanDocumentTest, SplitsOnStatusExactlyDone) {
   EXPECT_EQ(plans_document_json(plans, PlanFile::kPending),
             R"({"plans":[{"id":"2","status":"Done"},7,{"id":"3"},{"id":"4","status":null},)"
             R"({"id":"5","status":"done "},"done"],"version":1})");
-  // The boolean form names the same documents, and both equal a whole-document dump.
-  EXPECT_EQ(plans_document_json(plans, true), plans_document_json(plans, PlanFile::kArchive));
-  const Json pending = Json::parse(plans_document_json(plans, false));
+  // Each equals a whole-document dump.
+  const Json pending = Json::parse(plans_document_json(plans, PlanFile::kPending));
   EXPECT_EQ(pending.dump(), plans_document_json(plans, PlanFile::kPending));
   EXPECT_EQ(plans_document_json({}, PlanFile::kPending), R"({"plans":[],"version":1})");
 }

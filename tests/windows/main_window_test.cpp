@@ -287,7 +287,7 @@ TEST_F(MainWindowTest, MinimumWidthAtScaleTwo) {
       state.outer_size = {row.width, row.height};
     });
     shell_->clear_log();
-    on_main([](Shell& shell) { ensure_main_min_size(shell, false); });
+    on_main([](Shell& shell) { ensure_main_min_size(shell, ShowMain::kNo); });
     std::vector<std::string> expected{"set_min_size main 1040x660"};
     if (row.set_size) expected.push_back(*row.set_size);
     EXPECT_EQ(log(), expected);
@@ -301,13 +301,13 @@ TEST_F(MainWindowTest, MinimumSizeWithShowBringsMainUp) {
     state.visible = false;
     state.minimized = true;
   });
-  on_main([](Shell& shell) { ensure_main_min_size(shell, true); });
+  on_main([](Shell& shell) { ensure_main_min_size(shell, ShowMain::kYes); });
   EXPECT_EQ(log(), (std::vector<std::string>{"set_min_size main 1040x660", "unminimize main",
                                              "show main", "focus main"}));
 }
 
 TEST_F(MainWindowTest, MinimumSizeWithoutMainOnlyArmsTheGuard) {
-  on_main([](Shell& shell) { ensure_main_min_size(shell, true); });
+  on_main([](Shell& shell) { ensure_main_min_size(shell, ShowMain::kYes); });
   EXPECT_TRUE(log().empty());
   EXPECT_TRUE(state_->auto_hide_guard);
 }

@@ -129,7 +129,7 @@ void BrowserShell::handle_control_line(const std::string& line) {
     else emit(event, payload ? *payload : Json(nullptr));
   } else if (op == "eval") {
     // Stands in for the back end's script evaluation in a window.
-    (void)eval(text_of(control, "label", ""), text_of(control, "script", ""));
+    eval(text_of(control, "label", ""), text_of(control, "script", ""));
   } else if (op == "create_window") {
     WindowOptions options;
     options.label = text_of(control, "label", "");
