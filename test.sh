@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test suite: the C++ tests (plain, under
-# AddressSanitizer + UndefinedBehaviorSanitizer, and under ThreadSanitizer), the page tests
-# in Chromium and the desktop smoke tests under Xvfb. Exits non-zero on any failure.
+# AddressSanitizer + UndefinedBehaviorSanitizer, and under ThreadSanitizer), clang's check of
+# the lock annotations, the page tests in Chromium and the desktop smoke tests under Xvfb.
+# Exits non-zero on any failure.
 set -uo pipefail
 cd "$(dirname "$0")"
 
@@ -55,8 +56,9 @@ cpp_suite release build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVASKEL_DESKT
 cpp_suite asan build/asan -DCMAKE_BUILD_TYPE=Debug -DVASKEL_SANITIZE=address -DVASKEL_DESKTOP=OFF -DVASKEL_BENCH=OFF
 cpp_suite tsan build/tsan -DCMAKE_BUILD_TYPE=Debug -DVASKEL_SANITIZE=thread -DVASKEL_DESKTOP=OFF -DVASKEL_BENCH=OFF
 
-# Script suites print a last line "NAME: P passed, F failed" and exit non-zero on failure.
-for suite in tests/pages/run.sh tests/smoke/run.sh tests/popup/run.sh tests/program/run.sh tests/program/reminders.sh tests/reports/run.sh; do
+# Script suites print a last line "NAME: P passed, F failed" and exit non-zero on failure. The
+# first is clang's check of the lock annotations over the libraries of the release build.
+for suite in scripts/check_thread_safety.py tests/pages/run.sh tests/smoke/run.sh tests/popup/run.sh tests/program/run.sh tests/program/reminders.sh tests/reports/run.sh; do
   [ -x "$suite" ] || continue
   echo "== $suite"
   log=$(mktemp)

@@ -15,7 +15,7 @@ build_packages=(
 )
 test_packages=(
   xvfb xauth openbox dbus-x11 xdotool x11-utils imagemagick
-  fonts-noto-cjk chromium sox curl libglib2.0-bin procps iproute2 python3 dbus-daemon
+  fonts-noto-cjk chromium sox curl libglib2.0-bin procps iproute2 python3 dbus-daemon clang-14
   # The biweekly Word document read back by another reader and converted by LibreOffice.
   libreoffice-writer-nogui python3-docx poppler-utils
 )

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/mutex.h"
 #include "core/app_state.h"
 #include "core/events.h"
 #include "store/settings.h"
@@ -13,14 +14,14 @@ void apply_autostart(Shell& shell, bool on) {
   Status switched = shell.set_launch_at_login(on);
   AppState& state = app_state(shell);
   if (switched) {
-    std::lock_guard lock(state.store->mutex);
+    MutexLock lock(state.store->mutex);
     (void)merge_settings(state.store->store, Json{{"autoStartLastError", ""}});
     return;
   }
   std::string text = std::string(kAutostartFailedPrefix) + switched.error();
   {
     // Waiting for the lock: a failure must never go unrecorded because a command held it.
-    std::lock_guard lock(state.store->mutex);
+    MutexLock lock(state.store->mutex);
     (void)merge_settings(state.store->store, Json{{"autoStart", false}, {"autoStartLastError", text}});
   }
   send_event(shell, event::kAutostartFailed);

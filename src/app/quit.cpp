@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "backup/backup_sets.h"
+#include "base/mutex.h"
 #include "core/app_state.h"
 #include "reminders/ring_commands.h"
 #include "store/saver.h"
@@ -31,7 +32,7 @@ void save_and_back_up(Shell& shell) {
 void backup_on_exit(Shell& shell) {
   std::shared_ptr<AppState> state = find_app_state(shell);
   if (!state) return;
-  std::lock_guard lock(state->store->mutex);
+  MutexLock lock(state->store->mutex);
   (void)auto_backup(state->store->store, AutoBackupKind::kExit);
 }
 

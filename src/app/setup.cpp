@@ -7,6 +7,7 @@
 #include "app/autostart.h"
 #include "app/tray_menu.h"
 #include "backup/backup_sets.h"
+#include "base/mutex.h"
 #include "core/app_state.h"
 #include "reminders/mini_bar.h"
 #include "store/load.h"
@@ -17,7 +18,7 @@ namespace vaskel {
 namespace {
 
 bool read_flag(AppState& state, std::string_view key) {
-  std::lock_guard lock(state.store->mutex);
+  MutexLock lock(state.store->mutex);
   return setting_is_true(settings_snapshot(state.store->store), key);
 }
 
@@ -33,8 +34,7 @@ Status setup_app(Shell& shell, const SetupOptions& options) {
   std::ostream& diagnostics = options.diagnostics ? *options.diagnostics : std::cerr;
   application_handle_slot().fill(shell.handle());
 
-  auto store = std::make_shared<GuardedStore>();
-  store->store = load_store();
+  auto store = std::make_shared<GuardedStore>(load_store());
   start_plan_flush(store);
 
   // make_app_state reads autoHideTop under the store lock.
@@ -42,7 +42,7 @@ Status setup_app(Shell& shell, const SetupOptions& options) {
   shell.manage(state);
 
   {
-    std::lock_guard lock(store->mutex);
+    MutexLock lock(store->mutex);
     (void)auto_backup(store->store, AutoBackupKind::kStartup);
   }
 

@@ -5,6 +5,7 @@
 #include "app/autostart.h"
 #include "app/quit.h"
 #include "backup/backup_sets.h"
+#include "base/mutex.h"
 #include "core/app_state.h"
 #include "core/events.h"
 #include "reminders/mini_bar.h"
@@ -16,7 +17,7 @@ namespace {
 
 Json current_settings(Shell& shell) {
   AppState& state = app_state(shell);
-  std::lock_guard lock(state.store->mutex);
+  MutexLock lock(state.store->mutex);
   return settings_snapshot(state.store->store);
 }
 
@@ -29,7 +30,7 @@ void toggle_autostart(Shell& shell) {
   AppState& state = app_state(shell);
   bool enable = false;
   {
-    std::lock_guard lock(state.store->mutex);
+    MutexLock lock(state.store->mutex);
     enable = !setting_is_true(settings_snapshot(state.store->store), "autoStart");
     (void)merge_settings(state.store->store, Json{{"autoStart", enable}});
   }
@@ -41,7 +42,7 @@ void back_up_now(Shell& shell) {
   AppState& state = app_state(shell);
   Json result;
   {
-    std::lock_guard lock(state.store->mutex);
+    MutexLock lock(state.store->mutex);
     result = make_backup(state.store->store, BackupPrune::kYes, BackupRecordTime::kYes);
   }
   send_event(shell, event::kBackupResult, std::move(result));

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "app/quit.h"
+#include "base/mutex.h"
 #include "core/app_state.h"
 #include "core/window_labels.h"
 #include "reminders/mini_bar.h"
@@ -18,7 +19,7 @@ bool close_action_is_quit(Shell& shell) {
   AppState& state = app_state(shell);
   Json settings;
   {
-    std::lock_guard lock(state.store->mutex);
+    MutexLock lock(state.store->mutex);
     settings = settings_snapshot(state.store->store);
   }
   const Json* action = find_key(settings, "closeAction");

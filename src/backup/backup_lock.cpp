@@ -1,10 +1,12 @@
 #include "backup/backup_lock.h"
 
+#include "base/mutex.h"
+
 namespace vaskel {
 namespace {
 
-std::mutex& backups_folder_mutex() {
-  static std::mutex mutex;
+Mutex& backups_folder_mutex() {
+  static Mutex mutex;
   return mutex;
 }
 

@@ -4,7 +4,7 @@
 // Lock order: the store lock first, then this one; never the other way round.
 #pragma once
 
-#include <mutex>
+#include "base/mutex.h"
 
 namespace vaskel {
 
@@ -17,7 +17,7 @@ class BackupsFolderLock {
   BackupsFolderLock& operator=(const BackupsFolderLock&) = delete;
 
  private:
-  std::unique_lock<std::mutex> lock_;
+  MutexLock lock_;
 };
 
 }  // namespace vaskel

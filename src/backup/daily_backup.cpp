@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "backup/backup_files.h"
+#include "base/mutex.h"
 #include "base/saturating_ms.h"
 #include "store/data_folder.h"
 #include "store/plan_record.h"
@@ -15,7 +16,7 @@
 namespace vaskel {
 
 std::optional<DailyBackupPlan> prepare_daily_backup(GuardedStore& store, std::ostream& diagnostics) {
-  std::lock_guard store_lock(store.mutex);
+  MutexLock store_lock(store.mutex);
   const Json settings = settings_snapshot(store.store);
   if (!settings.is_object()) return std::nullopt;
   const Json* enabled = find_key(settings, "backupEnabled");
@@ -48,7 +49,7 @@ Json write_daily_backup(const DailyBackupPlan& plan) {
 void record_daily_backup(GuardedStore& store, const DailyBackupPlan& plan, const Json& result) {
   const Json* ok = find_key(result, "ok");
   if (ok == nullptr || !ok->is_boolean() || !ok->get<bool>()) return;
-  std::lock_guard store_lock(store.mutex);
+  MutexLock store_lock(store.mutex);
   const std::int64_t current = last_backup_ms(store.store.settings).value_or(0);
   // A manual backup made while this set was written recorded a later time; it stays.
   if (current > plan.last_seen) return;

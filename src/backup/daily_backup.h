@@ -10,6 +10,7 @@
 
 #include "backup/backup_sets.h"
 #include "base/json.h"
+#include "base/thread_annotations.h"
 #include "store/store.h"
 
 namespace vaskel {
@@ -29,14 +30,17 @@ struct DailyBackupPlan {
 // day old or settings.json cannot be read (that prints "[backup] 跳过本次每日备份：…"). A
 // lastBackupAt in the future prints "[backup] lastBackupAt 在未来(…)，按从未备份处理" and
 // counts as never.
-std::optional<DailyBackupPlan> prepare_daily_backup(GuardedStore& store, std::ostream& diagnostics);
+std::optional<DailyBackupPlan> prepare_daily_backup(GuardedStore& store, std::ostream& diagnostics)
+    VASKEL_EXCLUDES(store.mutex);
 // Without the store lock: names, writes and prunes the set. {"name", "ok": true, "lastSeen"}
 // or {"ok": false, "error"}.
 Json write_daily_backup(const DailyBackupPlan& plan);
 // After a successful write, under the store lock (taken here): records lastBackupAt = the
 // plan's now unless someone recorded a later one meanwhile (a manual backup).
-void record_daily_backup(GuardedStore& store, const DailyBackupPlan& plan, const Json& result);
+void record_daily_backup(GuardedStore& store, const DailyBackupPlan& plan, const Json& result)
+    VASKEL_EXCLUDES(store.mutex);
 // The three stages; none when the check skipped, else the write's result.
-std::optional<Json> run_daily_backup(GuardedStore& store, std::ostream& diagnostics);
+std::optional<Json> run_daily_backup(GuardedStore& store, std::ostream& diagnostics)
+    VASKEL_EXCLUDES(store.mutex);
 
 }  // namespace vaskel

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cerrno>
 
+#include "base/mutex.h"
+
 namespace vaskel {
 
 int PosixFileSystem::open(const char* path, int flags, mode_t mode) {
@@ -21,11 +23,11 @@ int PosixFileSystem::rename(const char* from, const char* to) { return ::rename(
 int PosixFileSystem::unlink(const char* path) { return ::unlink(path); }
 
 bool FaultInjectingFileSystem::before(FileStep step) {
-  std::unique_lock<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   if (held_ == step) {
     ++waiting_;
     changed_.notify_all();
-    changed_.wait(lock, [&] { return held_ != step; });
+    lock.wait(changed_, [&]() VASKEL_REQUIRES(mutex_) { return held_ != step; });
     --waiting_;
   }
   auto fault = faults_.find(step);
@@ -60,7 +62,7 @@ int FaultInjectingFileSystem::rename(const char* from, const char* to) {
   if (before(FileStep::kRename)) return -1;
   const int result = PosixFileSystem::rename(from, to);
   if (result == 0) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(mutex_);
     ++renames_[std::filesystem::path(to).lexically_normal().string()];
     changed_.notify_all();
   }
@@ -71,33 +73,33 @@ int FaultInjectingFileSystem::unlink(const char* path) {
 }
 
 void FaultInjectingFileSystem::fail(FileStep step, int error, int skip) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   faults_[step] = Fault{error, skip};
 }
 
 void FaultInjectingFileSystem::clear_faults() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   faults_.clear();
 }
 
 void FaultInjectingFileSystem::hold(FileStep step) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   held_ = step;
 }
 
 void FaultInjectingFileSystem::release() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   held_.reset();
   changed_.notify_all();
 }
 
 bool FaultInjectingFileSystem::wait_until_held(std::chrono::milliseconds timeout) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  return changed_.wait_for(lock, timeout, [&] { return waiting_ > 0; });
+  MutexLock lock(mutex_);
+  return lock.wait_for(changed_, timeout, [&]() VASKEL_REQUIRES(mutex_) { return waiting_ > 0; });
 }
 
 int FaultInjectingFileSystem::renames_onto(const std::filesystem::path& target) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(mutex_);
   auto found = renames_.find(target.lexically_normal().string());
   return found == renames_.end() ? 0 : found->second;
 }
@@ -105,8 +107,8 @@ int FaultInjectingFileSystem::renames_onto(const std::filesystem::path& target) 
 bool FaultInjectingFileSystem::wait_for_renames(const std::filesystem::path& target, int count,
                                                 std::chrono::milliseconds timeout) {
   const std::string key = target.lexically_normal().string();
-  std::unique_lock<std::mutex> lock(mutex_);
-  return changed_.wait_for(lock, timeout, [&] {
+  MutexLock lock(mutex_);
+  return lock.wait_for(changed_, timeout, [&]() VASKEL_REQUIRES(mutex_) {
     auto found = renames_.find(key);
     return found != renames_.end() && found->second >= count;
   });

@@ -15,6 +15,8 @@
 #include <mutex>
 #include <string>
 
+#include "base/mutex.h"
+
 namespace vaskel {
 
 class FileSystem {
@@ -74,12 +76,12 @@ class FaultInjectingFileSystem : public PosixFileSystem {
     int error = 0;
     int skip = 0;
   };
-  mutable std::mutex mutex_;
+  mutable Mutex mutex_;
   std::condition_variable changed_;
-  std::map<FileStep, Fault> faults_;               // guarded by mutex_
-  std::optional<FileStep> held_;                   // guarded by mutex_
-  int waiting_ = 0;                                // guarded by mutex_
-  std::map<std::string, int> renames_;             // guarded by mutex_
+  std::map<FileStep, Fault> faults_ VASKEL_GUARDED_BY(mutex_);
+  std::optional<FileStep> held_ VASKEL_GUARDED_BY(mutex_);
+  int waiting_ VASKEL_GUARDED_BY(mutex_) = 0;
+  std::map<std::string, int> renames_ VASKEL_GUARDED_BY(mutex_);
 };
 
 // The current file system: the POSIX one unless a test installed another. Thread-safe; an

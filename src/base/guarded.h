@@ -2,8 +2,10 @@
 // member has its own lock. Any thread.
 #pragma once
 
-#include <mutex>
 #include <utility>
+
+#include "base/mutex.h"
+#include "base/thread_annotations.h"
 
 namespace vaskel {
 
@@ -20,35 +22,35 @@ class Guarded {
   // Runs `access(value)` under the lock and returns what it returns.
   template <typename F>
   decltype(auto) with(F&& access) {
-    std::lock_guard lock(mutex);
+    MutexLock lock(mutex);
     return access(value_);
   }
   template <typename F>
   decltype(auto) with(F&& access) const {
-    std::lock_guard lock(mutex);
+    MutexLock lock(mutex);
     return access(value_);
   }
   T get() const {
-    std::lock_guard lock(mutex);
+    MutexLock lock(mutex);
     return value_;
   }
   void set(T value) {
-    std::lock_guard lock(mutex);
+    MutexLock lock(mutex);
     value_ = std::move(value);
   }
   // Replaces the value and returns the old one, in one locked step.
   T exchange(T value) {
-    std::lock_guard lock(mutex);
+    MutexLock lock(mutex);
     return std::exchange(value_, std::move(value));
   }
   // The value itself, for a caller that holds `mutex`.
-  T& locked_value() { return value_; }
-  const T& locked_value() const { return value_; }
+  T& locked_value() VASKEL_REQUIRES(mutex) { return value_; }
+  const T& locked_value() const VASKEL_REQUIRES(mutex) { return value_; }
 
-  mutable std::mutex mutex;
+  mutable Mutex mutex;
 
  private:
-  T value_{};  // guarded by mutex
+  T value_ VASKEL_GUARDED_BY(mutex){};
 };
 
 }  // namespace vaskel

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "base/clock.h"
+#include "base/mutex.h"
 
 namespace vaskel {
 namespace {
@@ -21,8 +22,8 @@ std::int64_t floor_div(std::int64_t value, std::int64_t divisor) {
 
 // glibc guards tzset with a lock of its own that ThreadSanitizer cannot see; ours makes the
 // zone reads visibly ordered, and keeps a tzset from running under another thread's read.
-std::mutex& zone_mutex() {
-  static std::mutex mutex;
+Mutex& zone_mutex() {
+  static Mutex mutex;
   return mutex;
 }
 
@@ -87,7 +88,7 @@ int weekday(const CivilDate& date) {
 }
 
 std::int64_t local_offset_seconds_at(std::int64_t ms) {
-  std::lock_guard zone_lock(zone_mutex());
+  MutexLock zone_lock(zone_mutex());
   tzset();
   return offset_at_seconds(floor_div(ms, 1000));
 }
@@ -95,7 +96,7 @@ std::int64_t local_offset_seconds_at(std::int64_t ms) {
 std::int64_t current_local_offset_seconds() { return local_offset_seconds_at(clock().wall().milliseconds()); }
 
 std::optional<LocalFields> local_fields_at(std::int64_t ms) {
-  std::lock_guard zone_lock(zone_mutex());
+  MutexLock zone_lock(zone_mutex());
   tzset();
   const std::int64_t seconds = floor_div(ms, 1000);
   struct tm fields {};
@@ -113,7 +114,7 @@ std::optional<LocalFields> local_fields_at(std::int64_t ms) {
 }
 
 LocalResolution resolve_local_time(const LocalDateTime& time) {
-  std::lock_guard zone_lock(zone_mutex());
+  MutexLock zone_lock(zone_mutex());
   tzset();
   // The reading taken as if it were UTC; the instant is this minus the offset in force then.
   const std::int64_t as_utc = days_from_civil(time.date) * kSecondsPerDay + time.hour * 3600 + time.minute * 60 +
@@ -153,7 +154,7 @@ LocalResolution resolve_local_time(const LocalDateTime& time) {
 std::optional<std::int64_t> local_time_to_ms(const LocalDateTime& time) { return resolve_local_time(time).unique_ms(); }
 
 std::string format_local_time(std::int64_t ms, const char* format) {
-  std::lock_guard zone_lock(zone_mutex());
+  MutexLock zone_lock(zone_mutex());
   tzset();
   struct tm fields {};
   if (!local_tm(floor_div(ms, 1000), fields)) return {};

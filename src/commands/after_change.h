@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "base/json.h"
+#include "base/mutex.h"
 #include "core/app_state.h"
 #include "shell/shell.h"
 
@@ -27,7 +28,7 @@ template <typename Change>
 Json change_then_notify(Shell& shell, AppState& state, Change change) {
   Json answer;
   {
-    std::lock_guard lock(state.store->mutex);
+    MutexLock lock(state.store->mutex);
     answer = change(state.store->store);
   }
   notify_data_changed(shell);

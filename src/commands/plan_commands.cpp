@@ -10,6 +10,7 @@
 
 #include "base/decimal.h"
 #include "base/json.h"
+#include "base/mutex.h"
 #include "base/saturating_ms.h"
 #include "base/utf8.h"
 #include "commands/after_change.h"
@@ -296,7 +297,7 @@ Status register_plan_commands(CommandRegistry& registry) {
         std::string text;
         {
           GuardedStore& guarded = *args.state->store;
-          std::lock_guard lock(guarded.mutex);
+          MutexLock lock(guarded.mutex);
           refresh_plans_cache(guarded.store);
           if (guarded.store.plans_text) text = *guarded.store.plans_text;
         }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "backup/backup_sets.h"
+#include "base/mutex.h"
 #include "commands/after_change.h"
 #include "core/app_state.h"
 #include "store/settings.h"
@@ -24,7 +25,7 @@ struct PatchArgs {
 };
 
 Json snapshot(AppState& state) {
-  std::lock_guard lock(state.store->mutex);
+  MutexLock lock(state.store->mutex);
   return settings_snapshot(state.store->store);
 }
 
@@ -51,7 +52,7 @@ Status register_settings_commands(CommandRegistry& registry, SettingsChangedHook
       [on_settings_changed](const CommandContext& context, PatchArgs args) -> CommandRegistry::Answer {
         Json merged;
         {
-          std::lock_guard lock(args.state->store->mutex);
+          MutexLock lock(args.state->store->mutex);
           merged = merge_settings(args.state->store->store, args.patch);
         }
         if (on_settings_changed) on_settings_changed(context.shell(), *args.state, merged, args.patch);
@@ -70,7 +71,7 @@ Status register_settings_commands(CommandRegistry& registry, SettingsChangedHook
       [](const CommandContext& context, StateArgs args) -> CommandRegistry::Answer {
         Json result;
         {
-          std::lock_guard lock(args.state->store->mutex);
+          MutexLock lock(args.state->store->mutex);
           result = make_backup(args.state->store->store, BackupPrune::kYes, BackupRecordTime::kYes);
         }
         notify_data_changed(context.shell());

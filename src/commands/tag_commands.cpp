@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "base/mutex.h"
 #include "base/utf8.h"
 #include "commands/after_change.h"
 #include "core/app_state.h"
@@ -212,7 +213,7 @@ Status register_tag_commands(CommandRegistry& registry) {
         return StateArgs{std::move(state)};
       },
       [](const CommandContext&, StateArgs args) -> CommandRegistry::Answer {
-        std::lock_guard lock(args.state->store->mutex);
+        MutexLock lock(args.state->store->mutex);
         return tags_answer(args.state->store->store);
       }));
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/mutex.h"
+
 namespace vaskel {
 
 bool setting_is_true(const Json& settings, std::string_view key) {
@@ -13,7 +15,7 @@ bool setting_is_true(const Json& settings, std::string_view key) {
 std::shared_ptr<AppState> make_app_state(StorePtr store) {
   bool auto_hide_top = false;
   {
-    std::lock_guard lock(store->mutex);
+    MutexLock lock(store->mutex);
     auto_hide_top = setting_is_true(settings_snapshot(store->store), "autoHideTop");
   }
   return std::make_shared<AppState>(std::move(store), auto_hide_top);
@@ -32,19 +34,19 @@ AppState& app_state(const Shell& shell) {
 }
 
 bool ApplicationHandleSlot::fill(ShellPtr handle) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (handle_) return false;
   handle_ = std::move(handle);
   return true;
 }
 
 ShellPtr ApplicationHandleSlot::get() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return handle_;
 }
 
 void ApplicationHandleSlot::clear_for_testing() {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   handle_.reset();
 }
 

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "base/guarded.h"
+#include "base/mutex.h"
 #include "core/reminder_state.h"
 #include "shell/shell.h"
 #include "store/store.h"
@@ -62,8 +63,8 @@ class ApplicationHandleSlot {
   void clear_for_testing();
 
  private:
-  mutable std::mutex mutex_;
-  ShellPtr handle_;  // guarded by mutex_
+  mutable Mutex mutex_;
+  ShellPtr handle_ VASKEL_GUARDED_BY(mutex_);
 };
 
 // The process's slot, filled first thing by the setup step, read by the single-instance

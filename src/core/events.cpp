@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 
+#include "base/mutex.h"
+
 namespace vaskel {
 
 namespace {
@@ -31,14 +33,14 @@ constexpr std::array<EventInfo, kEventCount> kEvents{{
 
 // The flag spares every send the mutex while no test probe is installed.
 std::atomic<bool> probe_installed{false};
-std::mutex probe_mutex;  // a leaf; never held while the probe runs
-std::shared_ptr<const EventProbe> installed_probe;  // guarded by probe_mutex
+Mutex probe_mutex;  // a leaf; never held while the probe runs
+std::shared_ptr<const EventProbe> installed_probe VASKEL_GUARDED_BY(probe_mutex);
 
 void run_probe(const EventInfo& event) {
   if (!probe_installed.load(std::memory_order_acquire)) return;
   std::shared_ptr<const EventProbe> probe;
   {
-    std::lock_guard lock(probe_mutex);
+    MutexLock lock(probe_mutex);
     probe = installed_probe;
   }
   if (probe && *probe) (*probe)(event);
@@ -62,13 +64,13 @@ void send_event(Shell& shell, const EventInfo& event, Json payload) {
 }
 
 ScopedEventProbe::ScopedEventProbe(EventProbe probe) {
-  std::lock_guard lock(probe_mutex);
+  MutexLock lock(probe_mutex);
   installed_probe = std::make_shared<const EventProbe>(std::move(probe));
   probe_installed.store(true, std::memory_order_release);
 }
 
 ScopedEventProbe::~ScopedEventProbe() {
-  std::lock_guard lock(probe_mutex);
+  MutexLock lock(probe_mutex);
   installed_probe.reset();
   probe_installed.store(false, std::memory_order_release);
 }

@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "base/mutex.h"
 #include "core/events.h"
 #include "reminders/popup_window.h"
 #include "store/plan_record.h"
@@ -20,8 +21,8 @@ struct DueCopy {
 // records them in `fired`. Store, then fired, as the lock order says.
 std::vector<DueCopy> fire_due_plans(AppState& state, std::int64_t now) {
   std::vector<DueCopy> due;
-  std::lock_guard store_lock(state.store->mutex);
-  std::lock_guard fired_lock(state.reminders.fired.mutex);
+  MutexLock store_lock(state.store->mutex);
+  MutexLock fired_lock(state.reminders.fired.mutex);
   auto& fired = state.reminders.fired.locked_value();
   for (const Json& plan : state.store->store.plans) {
     const std::optional<DueReading> reading = read_due(plan, now);
@@ -106,7 +107,7 @@ std::optional<PlanCopy> take_due_suppressed(AppState& state) {
     const std::string id = plan_id_of(*copy);
     bool live;
     {
-      std::lock_guard store_lock(state.store->mutex);
+      MutexLock store_lock(state.store->mutex);
       live = has_due_plan_with_id(state.store->store, id, now);
     }
     if (live) return copy;

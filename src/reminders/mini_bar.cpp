@@ -5,6 +5,7 @@
 #include <mutex>
 #include <set>
 
+#include "base/mutex.h"
 #include "core/app_state.h"
 #include "core/events.h"
 #include "reminders/mini_bar_geometry.h"
@@ -21,16 +22,16 @@ constexpr LogicalSize kMiniBarSize{kMiniBarWidth, kMiniBarHeight};
 
 // The drag state is process-wide: a drag is a gesture of the one desktop, not of AppState.
 std::atomic<std::uint64_t> drag_generation_counter{0};
-std::mutex dragging_mutex;  // a leaf: nothing else is locked while it is held
-std::set<std::string, std::less<>> dragging_labels;  // guarded by dragging_mutex
+Mutex dragging_mutex;  // a leaf: nothing else is locked while it is held
+std::set<std::string, std::less<>> dragging_labels VASKEL_GUARDED_BY(dragging_mutex);
 
 void add_dragging(const std::string& label) {
-  std::lock_guard lock(dragging_mutex);
+  MutexLock lock(dragging_mutex);
   dragging_labels.insert(label);
 }
 
 void remove_dragging(std::string_view label) {
-  std::lock_guard lock(dragging_mutex);
+  MutexLock lock(dragging_mutex);
   if (auto found = dragging_labels.find(label); found != dragging_labels.end()) dragging_labels.erase(found);
 }
 
@@ -40,14 +41,14 @@ void fix_mini_bar_size(Shell& shell) { fix_window_size(shell, kMiniBarLabel, kMi
 enum class BarShown { kNo, kYes };
 void remember_bar_shown(Shell& shell, BarShown shown) {
   GuardedStore& store = *app_state(shell).store;
-  std::lock_guard lock(store.mutex);
+  MutexLock lock(store.mutex);
   merge_settings(store.store, Json{{"miniBarVisible", shown == BarShown::kYes}});
 }
 
 // The bar's data from the store: only the plan the bar shows is read under the lock.
 Json mini_bar_data(Shell& shell) {
   GuardedStore& store = *app_state(shell).store;
-  std::lock_guard lock(store.mutex);
+  MutexLock lock(store.mutex);
   const Json* plan = next_bar_plan(store.store.plans);
   return plan != nullptr ? strip_item(*plan, now_ms()) : Json(nullptr);
 }
@@ -90,7 +91,7 @@ void create_mini_bar_window(Shell& shell) {
   double x;
   {
     GuardedStore& store = *app_state(shell).store;
-    std::lock_guard lock(store.mutex);
+    MutexLock lock(store.mutex);
     x = mini_bar_x(store.store.settings, screen.x, screen.width);
   }
   if (Status built = shell.create_window(floating_window_options(kMiniBarLabel, kMiniBarPage, kMiniBarTitle,
@@ -177,12 +178,12 @@ void finish_mini_bar_drag(Shell& shell, const MiniBarDrag& drag) {
   if (!position) return;
   const std::int64_t x = stored_mini_bar_x(static_cast<double>(position->x), drag.scale_factor);
   GuardedStore& store = *app_state(shell).store;
-  std::lock_guard lock(store.mutex);
+  MutexLock lock(store.mutex);
   merge_settings(store.store, Json{{"miniBarX", x}});
 }
 
 bool is_dragging(std::string_view label) {
-  std::lock_guard lock(dragging_mutex);
+  MutexLock lock(dragging_mutex);
   return dragging_labels.contains(label);
 }
 

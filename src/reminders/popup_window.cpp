@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/mutex.h"
 #include "base/saturating_ms.h"
 #include "core/app_state.h"
 #include "core/events.h"
@@ -54,7 +55,7 @@ void abandon_current_reminder(AppState& state) {
   ReminderState& reminders = state.reminders;
   std::optional<PlanCopy> copy;
   {
-    std::lock_guard showing_lock(reminders.showing.mutex);
+    MutexLock showing_lock(reminders.showing.mutex);
     copy = reminders.current.exchange(std::nullopt);
     reminders.showing.locked_value() = false;
     reminders.shown_at.set(std::nullopt);
@@ -69,7 +70,7 @@ void abandon_current_reminder(AppState& state) {
 // the front of the queue rather than being lost; this happens under `showing`, so that no
 // show_next_reminder can slip a new copy in between.
 void stop_showing_and_requeue(ReminderState& reminders) {
-  std::lock_guard showing_lock(reminders.showing.mutex);
+  MutexLock showing_lock(reminders.showing.mutex);
   std::optional<PlanCopy> copy = reminders.current.exchange(std::nullopt);
   reminders.showing.locked_value() = false;
   reminders.shown_at.set(std::nullopt);
@@ -96,9 +97,9 @@ void show_next_reminder(Shell& shell) {
   const std::int64_t now = now_ms();
   bool page_loaded = false;
   {
-    std::lock_guard showing_lock(reminders.showing.mutex);
+    MutexLock showing_lock(reminders.showing.mutex);
     if (reminders.showing.locked_value()) return;
-    std::lock_guard queue_lock(reminders.popup_queue.mutex);
+    MutexLock queue_lock(reminders.popup_queue.mutex);
     std::deque<PlanCopy>& queue = reminders.popup_queue.locked_value();
     for (;;) {
       if (queue.empty()) return;
@@ -107,7 +108,7 @@ void show_next_reminder(Shell& shell) {
       const bool early = is_early_hint(copy);
       bool live;
       {
-        std::lock_guard store_lock(state.store->mutex);
+        MutexLock store_lock(state.store->mutex);
         live = has_live_plan(state.store->store, copy, early, now);
       }
       if (!live) continue;  // stale: its plan was answered, moved, or its own time came

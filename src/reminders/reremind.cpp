@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/decimal.h"
+#include "base/mutex.h"
 #include "base/utf8.h"
 #include "store/settings.h"
 
@@ -35,7 +36,7 @@ std::uint64_t re_remind_interval_ms(GuardedStore& store) {
   const char* raw = std::getenv(std::string(kReRemindEnvironmentVariable).c_str());
   std::optional<std::string_view> override_text;
   if (raw != nullptr) override_text = std::string_view(raw);
-  std::lock_guard lock(store.mutex);
+  MutexLock lock(store.mutex);
   return re_remind_interval_for(store.store.settings, override_text);
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/json.h"
+#include "base/thread_annotations.h"
 #include "store/store.h"
 
 namespace vaskel {
@@ -28,6 +29,6 @@ std::uint64_t re_remind_interval_for(const Json& settings, std::optional<std::st
 
 // The same with the store's settings (locks the store briefly; call without it) and the
 // process environment.
-std::uint64_t re_remind_interval_ms(GuardedStore& store);
+std::uint64_t re_remind_interval_ms(GuardedStore& store) VASKEL_EXCLUDES(store.mutex);
 
 }  // namespace vaskel

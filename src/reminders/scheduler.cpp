@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "backup/daily_backup.h"
+#include "base/mutex.h"
 #include "base/saturating_ms.h"
 #include "core/app_state.h"
 #include "core/events.h"
@@ -45,8 +46,8 @@ void raise_early_hints(Shell& shell) {
   const std::int64_t now = now_ms();
   std::vector<EarlyHint> hints;
   {
-    std::lock_guard store_lock(state.store->mutex);
-    std::lock_guard hints_lock(state.reminders.early_hints.mutex);
+    MutexLock store_lock(state.store->mutex);
+    MutexLock hints_lock(state.reminders.early_hints.mutex);
     EarlyHintMap& raised = state.reminders.early_hints.locked_value();
     purge_early_hints(raised, now);
     hints = collect_early_hints(state.store->store.plans, now, raised);
@@ -59,7 +60,7 @@ void announce_save_error(Shell& shell) {
   AppState& state = app_state(shell);
   std::optional<std::string> error;
   {
-    std::lock_guard store_lock(state.store->mutex);
+    MutexLock store_lock(state.store->mutex);
     error = state.store->store.last_save_error;
   }
   const bool changed = state.reminders.save_error_sent.with([&](std::optional<std::string>& sent) {
@@ -114,7 +115,7 @@ void popup_watchdog_step(Shell& shell) {
   ReminderState& reminders = state.reminders;
   std::optional<PlanCopy> given_up;
   {
-    std::lock_guard showing_lock(reminders.showing.mutex);
+    MutexLock showing_lock(reminders.showing.mutex);
     if (!reminders.showing.locked_value()) return;
     const bool ready = reminders.page_loaded.get() && reminders.page_subscribed.load();
     if (ready) return;
@@ -166,21 +167,21 @@ namespace {
 class RealSchedulerPause final : public SchedulerPause {
  public:
   void wait(std::int64_t milliseconds) override {
-    std::unique_lock lock(mutex_);
-    wake_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return interrupted_; });
+    MutexLock lock(mutex_);
+    lock.wait_for(wake_, std::chrono::milliseconds(milliseconds), [this]() VASKEL_REQUIRES(mutex_) { return interrupted_; });
   }
   void interrupt() override {
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       interrupted_ = true;
     }
     wake_.notify_all();
   }
 
  private:
-  std::mutex mutex_;
+  Mutex mutex_;
   std::condition_variable wake_;
-  bool interrupted_ = false;  // guarded by mutex_
+  bool interrupted_ VASKEL_GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace
@@ -231,13 +232,13 @@ void SchedulerThread::stop() {
 
 namespace {
 
-std::mutex process_scheduler_mutex;
-std::unique_ptr<SchedulerThread> process_scheduler;  // guarded by process_scheduler_mutex
+Mutex process_scheduler_mutex;
+std::unique_ptr<SchedulerThread> process_scheduler VASKEL_GUARDED_BY(process_scheduler_mutex);
 
 }  // namespace
 
 void start_scheduler(Shell& shell) {
-  std::lock_guard lock(process_scheduler_mutex);
+  MutexLock lock(process_scheduler_mutex);
   if (process_scheduler) return;
   Result<std::unique_ptr<SchedulerThread>> started = SchedulerThread::start(shell, real_scheduler_pause());
   if (!started) {
@@ -250,7 +251,7 @@ void start_scheduler(Shell& shell) {
 void stop_scheduler() {
   std::unique_ptr<SchedulerThread> scheduler;
   {
-    std::lock_guard lock(process_scheduler_mutex);
+    MutexLock lock(process_scheduler_mutex);
     scheduler = std::move(process_scheduler);
   }
   if (scheduler) scheduler->stop();

@@ -1,5 +1,6 @@
 #include "shell/shell.h"
 
+#include "base/mutex.h"
 #include "shell/page_runtime.h"
 
 #include <cstdlib>
@@ -141,7 +142,7 @@ Status Shell::create_window_on_main(WindowOptions options) {
   std::optional<Monitor> monitor = primary_monitor();
   double scale = monitor ? monitor->scale_factor : 1.0;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (windows_.count(options.label) != 0) {
       return make_error("窗口标签已被使用：" + options.label);
     }
@@ -168,19 +169,19 @@ Status Shell::create_window_on_main(WindowOptions options) {
   }
   Status built = do_create_window(options);
   if (!built) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     windows_.erase(options.label);
   }
   return built;
 }
 
 bool Shell::has_window(std::string_view label) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return windows_.find(label) != windows_.end();
 }
 
 std::vector<std::string> Shell::window_labels() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   std::vector<std::string> labels;
   for (const auto& [label, entry] : windows_) labels.push_back(label);
   return labels;
@@ -270,7 +271,7 @@ void Shell::handle_close_request(const std::string& label) {
 }
 
 std::optional<WindowState> Shell::window_state(std::string_view label) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   auto found = windows_.find(label);
   if (found == windows_.end()) return std::nullopt;
   return found->second.state;
@@ -278,7 +279,7 @@ std::optional<WindowState> Shell::window_state(std::string_view label) const {
 
 #define VASKEL_SHELL_QUERY(type, name, member)                            \
   std::optional<type> Shell::name(std::string_view label) const {         \
-    std::lock_guard lock(mutex_);                                         \
+    MutexLock lock(mutex_);                                         \
     auto found = windows_.find(label);                                    \
     if (found == windows_.end()) return std::nullopt;                     \
     return found->second.state.member;                                    \
@@ -293,7 +294,7 @@ VASKEL_SHELL_QUERY(double, scale_factor, scale_factor)
 #undef VASKEL_SHELL_QUERY
 
 std::optional<Monitor> Shell::monitor_of(std::string_view label) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   auto found = windows_.find(label);
   if (found == windows_.end()) return std::nullopt;
   return found->second.state.monitor;
@@ -320,7 +321,7 @@ void Shell::do_emit(const std::optional<std::string>& target, const std::string&
                     const Json& payload) {
   std::vector<std::string> recipients;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     for (const auto& [label, entry] : windows_) {
       if (target && *target != label) continue;
       if (entry.state.page_loaded || entry.state.page_running) recipients.push_back(label);
@@ -350,18 +351,18 @@ Status Shell::create_tray(TrayOptions options) {
 
 Status Shell::create_tray_on_main(TrayOptions options) {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (trays_.count(options.id) != 0) return make_error("托盘图标已存在：" + options.id);
   }
   Status built = do_create_tray(options);
   if (!built) return built;
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   trays_[options.id] = TrayEntry{options.on_menu, options.on_icon};
   return {};
 }
 
 bool Shell::has_tray(std::string_view id) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return trays_.find(id) != trays_.end();
 }
 
@@ -399,7 +400,7 @@ std::optional<std::filesystem::path> Shell::known_folder(KnownFolder folder) con
 
 void Shell::update_window_state(const std::string& label,
                                 const std::function<void(WindowState&)>& change) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   auto found = windows_.find(label);
   if (found != windows_.end()) change(found->second.state);
 }
@@ -423,7 +424,7 @@ void Shell::report_close_requested(const std::string& label) {
 
 void Shell::report_destroyed(const std::string& label) {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     windows_.erase(label);
   }
   post_to_main([this, label] {
@@ -437,7 +438,7 @@ void Shell::report_destroyed(const std::string& label) {
 void Shell::report_page_load(const std::string& label, PageLoad load) {
   PageLoadHook hook;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     auto found = windows_.find(label);
     if (found == windows_.end()) return;
     found->second.state.page_loaded = load == PageLoad::kFinished;
@@ -457,7 +458,7 @@ void Shell::report_command(CommandCall call, std::string_view key, CommandRespon
   }
   if (!call.arguments.is_object()) call.arguments = Json::object();
   if (call.window) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     auto found = windows_.find(*call.window);
     if (found != windows_.end()) found->second.state.page_running = true;
   }
@@ -502,7 +503,7 @@ void Shell::report_tray_menu(const std::string& tray_id, const std::string& item
   post_to_main([this, tray_id, item_id] {
     TrayMenuCallback callback;
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       auto found = trays_.find(tray_id);
       if (found == trays_.end()) return;
       callback = found->second.on_menu;
@@ -515,7 +516,7 @@ void Shell::report_tray_icon(const std::string& tray_id, TrayIconEvent event) {
   post_to_main([this, tray_id, event] {
     TrayIconCallback callback;
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       auto found = trays_.find(tray_id);
       if (found == trays_.end()) return;
       callback = found->second.on_icon;

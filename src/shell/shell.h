@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "base/mutex.h"
 #include "base/result.h"
 #include "shell/shell_types.h"
 #include "shell/timers.h"
@@ -169,12 +170,12 @@ class Shell : public std::enable_shared_from_this<Shell> {
   // False, and `value` dropped, when an object of that type is registered already.
   template <typename T>
   bool manage(std::shared_ptr<T> value) {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return states_.emplace(std::type_index(typeid(T)), std::move(value)).second;
   }
   template <typename T>
   std::shared_ptr<T> state() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     auto found = states_.find(std::type_index(typeid(T)));
     if (found == states_.end()) return nullptr;
     return std::static_pointer_cast<T>(found->second);
@@ -331,10 +332,10 @@ class Shell : public std::enable_shared_from_this<Shell> {
   std::atomic<std::thread::id> main_thread_{};
   RunEventCallback on_run_event_;  // set by begin_run; main thread only
 
-  mutable std::mutex mutex_;
-  std::map<std::string, WindowEntry, std::less<>> windows_;        // guarded by mutex_
-  std::map<std::string, TrayEntry, std::less<>> trays_;            // guarded by mutex_
-  std::map<std::type_index, std::shared_ptr<void>> states_;        // guarded by mutex_
+  mutable Mutex mutex_;
+  std::map<std::string, WindowEntry, std::less<>> windows_ VASKEL_GUARDED_BY(mutex_);
+  std::map<std::string, TrayEntry, std::less<>> trays_ VASKEL_GUARDED_BY(mutex_);
+  std::map<std::type_index, std::shared_ptr<void>> states_ VASKEL_GUARDED_BY(mutex_);
 };
 
 }  // namespace vaskel

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "base/clock.h"
+#include "base/mutex.h"
 
 namespace vaskel {
 
@@ -26,7 +27,7 @@ ThreadTimers::ThreadTimers() : worker_([this] { work(); }) {}
 
 ThreadTimers::~ThreadTimers() {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     stopping_ = true;
   }
   wake_.notify_all();
@@ -35,7 +36,7 @@ ThreadTimers::~ThreadTimers() {
 
 void ThreadTimers::run_after(std::int64_t delay_ms, std::function<void()> task) {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     entries_.push_back({steady_now_ms() + std::max<std::int64_t>(delay_ms, 0), next_sequence_++,
                         std::move(task)});
   }
@@ -43,16 +44,16 @@ void ThreadTimers::run_after(std::int64_t delay_ms, std::function<void()> task) 
 }
 
 void ThreadTimers::work() {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   while (!stopping_) {
     if (entries_.empty()) {
-      wake_.wait(lock);
+      lock.wait(wake_);
       continue;
     }
     auto next = std::min_element(entries_.begin(), entries_.end(), due_before<Entry>);
     std::int64_t wait = next->due_ms - steady_now_ms();
     if (wait > 0) {
-      wake_.wait_for(lock, std::chrono::milliseconds(wait));
+      lock.wait_for(wake_, std::chrono::milliseconds(wait));
       continue;
     }
     std::function<void()> task = std::move(next->task);
@@ -64,7 +65,7 @@ void ThreadTimers::work() {
 }
 
 void FakeTimers::run_after(std::int64_t delay_ms, std::function<void()> task) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   entries_.push_back({now_ms_ + std::max<std::int64_t>(delay_ms, 0), next_sequence_++,
                       std::move(task)});
 }
@@ -72,14 +73,14 @@ void FakeTimers::run_after(std::int64_t delay_ms, std::function<void()> task) {
 void FakeTimers::advance_ms(std::int64_t ms) {
   std::int64_t end;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     end = now_ms_ + std::max<std::int64_t>(ms, 0);
   }
   for (;;) {
     std::function<void()> task;
     std::int64_t step = 0;
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       auto next = std::min_element(entries_.begin(), entries_.end(), due_before<Entry>);
       if (next == entries_.end() || next->due_ms > end) break;
       step = next->due_ms - now_ms_;
@@ -92,7 +93,7 @@ void FakeTimers::advance_ms(std::int64_t ms) {
   }
   std::int64_t rest;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     rest = end - now_ms_;
     now_ms_ = end;
   }
@@ -100,12 +101,12 @@ void FakeTimers::advance_ms(std::int64_t ms) {
 }
 
 std::size_t FakeTimers::pending() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return entries_.size();
 }
 
 std::int64_t FakeTimers::next_delay_ms() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   auto next = std::min_element(entries_.begin(), entries_.end(), due_before<Entry>);
   if (next == entries_.end()) return -1;
   return next->due_ms - now_ms_;
@@ -114,13 +115,13 @@ std::int64_t FakeTimers::next_delay_ms() const {
 void FakeTimers::drop_pending() {
   std::vector<Entry> dropped;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     dropped.swap(entries_);
   }
 }
 
 std::int64_t FakeTimers::now_ms() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return now_ms_;
 }
 

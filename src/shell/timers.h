@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/mutex.h"
+
 namespace vaskel {
 
 class FakeClock;
@@ -40,11 +42,11 @@ class ThreadTimers final : public Timers {
   };
   void work();
 
-  std::mutex mutex_;
+  Mutex mutex_;
   std::condition_variable wake_;
-  std::vector<Entry> entries_;  // guarded by mutex_
-  std::uint64_t next_sequence_ = 0;  // guarded by mutex_
-  bool stopping_ = false;            // guarded by mutex_
+  std::vector<Entry> entries_ VASKEL_GUARDED_BY(mutex_);
+  std::uint64_t next_sequence_ VASKEL_GUARDED_BY(mutex_) = 0;
+  bool stopping_ VASKEL_GUARDED_BY(mutex_) = false;
   std::thread worker_;
 };
 
@@ -74,10 +76,10 @@ class FakeTimers final : public Timers {
     std::function<void()> task;
   };
   FakeClock* clock_;
-  mutable std::mutex mutex_;
-  std::vector<Entry> entries_;       // guarded by mutex_
-  std::int64_t now_ms_ = 0;          // guarded by mutex_
-  std::uint64_t next_sequence_ = 0;  // guarded by mutex_
+  mutable Mutex mutex_;
+  std::vector<Entry> entries_ VASKEL_GUARDED_BY(mutex_);
+  std::int64_t now_ms_ VASKEL_GUARDED_BY(mutex_) = 0;
+  std::uint64_t next_sequence_ VASKEL_GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace vaskel

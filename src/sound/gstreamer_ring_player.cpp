@@ -5,6 +5,8 @@
 #include <iostream>
 #include <mutex>
 
+#include "base/mutex.h"
+
 namespace vaskel {
 namespace {
 
@@ -28,21 +30,20 @@ bool gstreamer_ready() {
 }  // namespace
 
 struct GstreamerRingPlayer::Pipeline {
-  std::mutex mutex;
+  Mutex mutex;
   std::string audio_sink;
-  GstElement* playbin = nullptr;  // guarded by mutex; made on the first play
-  // Whether a ring was started and not stopped since; guarded by mutex.
-  bool started = false;
+  GstElement* playbin VASKEL_GUARDED_BY(mutex) = nullptr;  // made on the first play
+  // Whether a ring was started and not stopped since.
+  bool started VASKEL_GUARDED_BY(mutex) = false;
 
-  // With `mutex` held. The pipeline goes to NULL, which also flushes its bus, so messages of
-  // earlier rings never pile up although nobody watches the bus.
-  void halt() {
+  // The pipeline goes to NULL, which also flushes its bus, so messages of earlier rings never
+  // pile up although nobody watches the bus.
+  void halt() VASKEL_REQUIRES(mutex) {
     if (playbin) gst_element_set_state(playbin, GST_STATE_NULL);
     started = false;
   }
 
-  // With `mutex` held.
-  bool ensure_playbin() {
+  bool ensure_playbin() VASKEL_REQUIRES(mutex) {
     if (playbin) return true;
     if (!gstreamer_ready()) return false;
     playbin = gst_element_factory_make("playbin", "vaskel-ring");
@@ -64,13 +65,13 @@ GstreamerRingPlayer::GstreamerRingPlayer(std::string audio_sink) : pipeline_(std
 }
 
 GstreamerRingPlayer::~GstreamerRingPlayer() {
-  std::lock_guard lock(pipeline_->mutex);
+  MutexLock lock(pipeline_->mutex);
   pipeline_->halt();
   if (pipeline_->playbin) gst_object_unref(pipeline_->playbin);
 }
 
 void GstreamerRingPlayer::play_file(const std::filesystem::path& path) {
-  std::lock_guard lock(pipeline_->mutex);
+  MutexLock lock(pipeline_->mutex);
   if (!pipeline_->ensure_playbin()) return;
   pipeline_->halt();
   GError* error = nullptr;
@@ -90,12 +91,12 @@ void GstreamerRingPlayer::play_file(const std::filesystem::path& path) {
 }
 
 void GstreamerRingPlayer::stop() {
-  std::lock_guard lock(pipeline_->mutex);
+  MutexLock lock(pipeline_->mutex);
   pipeline_->halt();
 }
 
 bool GstreamerRingPlayer::playing(std::int64_t wait_ms) {
-  std::lock_guard lock(pipeline_->mutex);
+  MutexLock lock(pipeline_->mutex);
   if (!pipeline_->playbin || !pipeline_->started) return false;
   GstState state = GST_STATE_NULL;
   GstState pending = GST_STATE_NULL;

@@ -11,6 +11,8 @@
 #include <string>
 #include <system_error>
 
+#include "base/mutex.h"
+
 namespace vaskel {
 namespace {
 
@@ -19,8 +21,8 @@ namespace fs = std::filesystem;
 std::atomic<bool> writes_paused{false};
 
 // Serialises the folder move between threads. Never destroyed.
-std::mutex& move_mutex() {
-  static auto* mutex = new std::mutex();
+Mutex& move_mutex() {
+  static auto* mutex = new Mutex();
   return *mutex;
 }
 
@@ -61,9 +63,9 @@ fs::path private_fallback_base() {
   if (is_private_folder(own, Loose::kTighten)) return own;
 
   // Our name was taken: a fresh folder, kept for the life of the process. Never destroyed.
-  static std::mutex* made_mutex = new std::mutex();
+  static Mutex* made_mutex = new Mutex();
   static fs::path* made = nullptr;  // guarded by made_mutex
-  std::lock_guard<std::mutex> lock(*made_mutex);
+  MutexLock lock(*made_mutex);
   if (made == nullptr) {
     std::string pattern = (temporary / "vaskel-XXXXXX").string();
     // Without a private folder there is nowhere safe to write: a path that cannot be created
@@ -93,7 +95,7 @@ fs::path data_dir() {
   const fs::path current = base / "Vaskel";
   if (!path_exists(legacy / "data")) return current / "data";
 
-  std::lock_guard<std::mutex> lock(move_mutex());
+  MutexLock lock(move_mutex());
   if (!path_exists(legacy / "data") || path_exists(current / "data")) return current / "data";
   std::error_code error;
   fs::rename(legacy, current, error);

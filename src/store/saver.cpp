@@ -11,32 +11,33 @@
 #include <vector>
 
 #include "base/atomic_writer.h"
+#include "base/mutex.h"
 #include "store/data_folder.h"
 
 namespace vaskel {
 
 struct SaveChannelState {
-  std::mutex mutex;
+  Mutex mutex;
   std::condition_variable ready;
-  std::deque<std::uint8_t> queue;  // guarded by mutex
-  int senders = 0;                 // guarded by mutex
-  bool receiver_closed = false;    // guarded by mutex
+  std::deque<std::uint8_t> queue VASKEL_GUARDED_BY(mutex);
+  int senders VASKEL_GUARDED_BY(mutex) = 0;
+  bool receiver_closed VASKEL_GUARDED_BY(mutex) = false;
 };
 
 SaveSender::SaveSender(std::shared_ptr<SaveChannelState> state) : state_(std::move(state)) {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  MutexLock lock(state_->mutex);
   ++state_->senders;
 }
 
 SaveSender::SaveSender(const SaveSender& other) : SaveSender(other.state_) {}
 
 SaveSender::~SaveSender() {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  MutexLock lock(state_->mutex);
   if (--state_->senders == 0) state_->ready.notify_all();
 }
 
 bool SaveSender::send(std::uint8_t message) const {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  MutexLock lock(state_->mutex);
   if (state_->receiver_closed) return false;
   state_->queue.push_back(message);
   state_->ready.notify_one();
@@ -50,8 +51,8 @@ SaveReceiver::~SaveReceiver() {
 }
 
 std::optional<std::uint8_t> SaveReceiver::receive() {
-  std::unique_lock<std::mutex> lock(state_->mutex);
-  state_->ready.wait(lock, [&] { return !state_->queue.empty() || state_->senders == 0; });
+  MutexLock lock(state_->mutex);
+  lock.wait(state_->ready, [&]() VASKEL_REQUIRES(state_->mutex) { return !state_->queue.empty() || state_->senders == 0; });
   if (state_->queue.empty()) return std::nullopt;
   const std::uint8_t message = state_->queue.front();
   state_->queue.pop_front();
@@ -59,7 +60,7 @@ std::optional<std::uint8_t> SaveReceiver::receive() {
 }
 
 std::optional<std::uint8_t> SaveReceiver::try_receive() {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  MutexLock lock(state_->mutex);
   if (state_->queue.empty()) return std::nullopt;
   const std::uint8_t message = state_->queue.front();
   state_->queue.pop_front();
@@ -67,7 +68,7 @@ std::optional<std::uint8_t> SaveReceiver::try_receive() {
 }
 
 bool SaveReceiver::close_and_check_pending() {
-  std::lock_guard<std::mutex> lock(state_->mutex);
+  MutexLock lock(state_->mutex);
   state_->receiver_closed = true;
   bool pending = false;
   for (const std::uint8_t message : state_->queue) {
@@ -95,7 +96,7 @@ constexpr const char* kPausedText = "数据文件读取失败且无法留存现�
 constexpr const char* kSaverStoppedText = "保存线程异常停止";
 
 void flush_guarded(GuardedStore& guarded) {
-  std::lock_guard<std::mutex> lock(guarded.mutex);
+  MutexLock lock(guarded.mutex);
   flush_store(guarded.store);
 }
 
@@ -103,7 +104,7 @@ void flush_guarded(GuardedStore& guarded) {
 // announces the last save error), until a later save on another thread succeeds.
 void record_saver_failure(GuardedStore& guarded, std::string text) noexcept {
   try {
-    std::lock_guard<std::mutex> lock(guarded.mutex);
+    MutexLock lock(guarded.mutex);
     guarded.store.last_save_error = std::move(text);
   } catch (...) {
   }
@@ -194,7 +195,7 @@ void plan_flush_loop(SaveReceiver receiver, StorePtr store, std::shared_ptr<Pass
 Saver::~Saver() { stop(); }
 
 void Saver::start(StorePtr store, std::shared_ptr<PassWaiter> waiter) {
-  std::lock_guard<std::mutex> request_lock(request_mutex_);
+  MutexLock request_lock(request_mutex_);
   if (sender_) return;
   StorePtr store_for_stop = store;
   SaveChannel channel = make_save_channel();
@@ -212,7 +213,7 @@ void Saver::start(StorePtr store, std::shared_ptr<PassWaiter> waiter) {
   pthread_setname_np(thread.native_handle(), "plan-flush");
   sender_.emplace(channel.sender);
   store_ = store_for_stop;
-  std::lock_guard<std::mutex> join_lock(join_mutex_);
+  MutexLock join_lock(join_mutex_);
   if (thread_ && thread_->joinable()) thread_->detach();
   thread_ = std::move(thread);
 }
@@ -220,7 +221,7 @@ void Saver::start(StorePtr store, std::shared_ptr<PassWaiter> waiter) {
 void Saver::request_save(Store& store) {
   bool sent = false;
   {
-    std::lock_guard<std::mutex> lock(request_mutex_);
+    MutexLock lock(request_mutex_);
     if (sender_) sent = sender_->send(kSaveSoon);
   }
   if (!sent) flush_store(store);
@@ -229,9 +230,9 @@ void Saver::request_save(Store& store) {
 namespace {
 
 struct JoinState {
-  std::mutex mutex;
+  Mutex mutex;
   std::condition_variable finished_signal;
-  bool finished = false;  // guarded by mutex
+  bool finished VASKEL_GUARDED_BY(mutex) = false;
   std::thread saver;      // joined by the joining thread only
 };
 
@@ -241,7 +242,7 @@ void Saver::stop(std::int64_t wait_ms) {
   bool delivered = false;
   StorePtr store;
   {
-    std::lock_guard<std::mutex> lock(request_mutex_);
+    MutexLock lock(request_mutex_);
     if (sender_) {
       delivered = sender_->send(kSaveNow);
       sender_->send(kSaveStop);
@@ -251,7 +252,7 @@ void Saver::stop(std::int64_t wait_ms) {
   // A saver that ended early (on an exception) writes nothing more: what is dirty is written
   // here, so that the program's end never drops a change.
   if (!delivered && store) flush_guarded(*store);
-  std::lock_guard<std::mutex> join_lock(join_mutex_);
+  MutexLock join_lock(join_mutex_);
   if (!thread_) return;
   auto state = std::make_shared<JoinState>();
   state->saver = std::move(*thread_);
@@ -260,7 +261,7 @@ void Saver::stop(std::int64_t wait_ms) {
   try {
     std::thread([state] {
       state->saver.join();
-      std::lock_guard<std::mutex> lock(state->mutex);
+      MutexLock lock(state->mutex);
       state->finished = true;
       state->finished_signal.notify_all();
     }).detach();
@@ -268,9 +269,9 @@ void Saver::stop(std::int64_t wait_ms) {
     state->saver.detach();  // no joining thread: leave the saver to end on its own
     return;
   }
-  std::unique_lock<std::mutex> lock(state->mutex);
-  state->finished_signal.wait_for(lock, std::chrono::milliseconds(wait_ms),
-                                  [&] { return state->finished; });
+  MutexLock lock(state->mutex);
+  lock.wait_for(state->finished_signal, std::chrono::milliseconds(wait_ms),
+                                  [&]() VASKEL_REQUIRES(state->mutex) { return state->finished; });
 }
 
 namespace {

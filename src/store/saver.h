@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include "base/mutex.h"
 #include "store/store.h"
 
 namespace vaskel {
@@ -103,11 +104,11 @@ class Saver {
   void stop(std::int64_t wait_ms = kStopWaitMs);
 
  private:
-  std::mutex request_mutex_;
-  std::optional<SaveSender> sender_;  // guarded by request_mutex_; set once
-  StorePtr store_;                    // guarded by request_mutex_; set with sender_
-  std::mutex join_mutex_;
-  std::optional<std::thread> thread_;  // guarded by join_mutex_
+  Mutex request_mutex_;
+  std::optional<SaveSender> sender_ VASKEL_GUARDED_BY(request_mutex_);  // set once
+  StorePtr store_ VASKEL_GUARDED_BY(request_mutex_);  // set with sender_
+  Mutex join_mutex_;
+  std::optional<std::thread> thread_ VASKEL_GUARDED_BY(join_mutex_);
 };
 
 // The process's saver, filled by setup.

@@ -8,9 +8,11 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/json.h"
+#include "base/mutex.h"
 
 namespace vaskel {
 
@@ -33,8 +35,9 @@ struct Store {
 
 // The store with its one mutex; AppState and the saver thread share it.
 struct GuardedStore {
-  std::mutex mutex;
-  Store store;  // guarded by mutex
+  explicit GuardedStore(Store initial = {}) : store(std::move(initial)) {}
+  Mutex mutex;
+  Store store VASKEL_GUARDED_BY(mutex);
 };
 using StorePtr = std::shared_ptr<GuardedStore>;
 

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "base/decimal.h"
+#include "base/mutex.h"
 #include "base/utf8.h"
 
 namespace vaskel {
@@ -200,8 +201,8 @@ struct CacheEntry {
 };
 
 struct ParseCache {
-  std::mutex mutex;
-  std::unordered_map<std::string, CacheEntry, TextHash, std::equal_to<>> entries;  // guarded by mutex
+  Mutex mutex;
+  std::unordered_map<std::string, CacheEntry, TextHash, std::equal_to<>> entries VASKEL_GUARDED_BY(mutex);
 };
 
 ParseCache& parse_cache() {
@@ -240,12 +241,12 @@ std::optional<std::int64_t> parse_time_ms(std::string_view text) {
   const std::int64_t offset = current_local_offset_seconds();
   ParseCache& cache = parse_cache();
   {
-    std::lock_guard lock(cache.mutex);
+    MutexLock lock(cache.mutex);
     auto found = cache.entries.find(trimmed);
     if (found != cache.entries.end() && found->second.offset_seconds == offset) return found->second.instant;
   }
   const std::optional<std::int64_t> instant = parse_uncached(trimmed);
-  std::lock_guard lock(cache.mutex);
+  MutexLock lock(cache.mutex);
   std::erase_if(cache.entries, [offset](const auto& entry) { return entry.second.offset_seconds != offset; });
   if (cache.entries.size() >= kTimeParseCacheLimit) cache.entries.clear();
   cache.entries.insert_or_assign(std::string(trimmed), CacheEntry{offset, instant});
@@ -289,12 +290,12 @@ std::optional<CivilDate> parse_ymd_date(std::string_view text) {
 }
 
 void clear_time_parse_cache_for_test() {
-  std::lock_guard lock(parse_cache().mutex);
+  MutexLock lock(parse_cache().mutex);
   parse_cache().entries.clear();
 }
 
 std::size_t time_parse_cache_size_for_test() {
-  std::lock_guard lock(parse_cache().mutex);
+  MutexLock lock(parse_cache().mutex);
   return parse_cache().entries.size();
 }
 

@@ -245,7 +245,7 @@ class LockProbe {
  private:
   void record(AppState& state, const EventInfo& event) {
     ReminderState& reminders = state.reminders;
-    const std::vector<std::pair<const char*, std::mutex*>> locks = {
+    const std::vector<std::pair<const char*, Mutex*>> locks = {
         {"store", &state.store->mutex},          {"fired", &reminders.fired.mutex},
         {"popup_queue", &reminders.popup_queue.mutex}, {"held_back", &reminders.held_back.mutex},
         {"showing", &reminders.showing.mutex},   {"current", &reminders.current.mutex},

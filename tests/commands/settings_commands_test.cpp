@@ -166,7 +166,7 @@ TEST(UpdateSettings, SideEffectsComeBeforeTheAfterChangeStep) {
 
   std::mutex mutex;
   std::vector<std::string> under_lock;
-  std::mutex* store_mutex = &harness.fixture->store->mutex;
+  Mutex* store_mutex = &harness.fixture->store->mutex;
   ScopedEventProbe probe([&](const EventInfo& event) {
     bool held = false;
     // Tried from another thread: the sending thread's own hold cannot be taken there.

@@ -383,7 +383,7 @@ TEST(SchedulerLocks, NoStoreOrReminderLockIsHeldWhileItsEventsAreSent) {
   ScopedEventProbe probe([&](const EventInfo& event) {
     probed.emplace_back(event.name);
     // Another thread tries each lock: a lock the sending thread holds cannot be taken.
-    const auto free = [](std::mutex& mutex) {
+    const auto free = [](Mutex& mutex) {
       return std::async(std::launch::async, [&mutex] {
                if (!mutex.try_lock()) return false;
                mutex.unlock();

@@ -69,7 +69,7 @@ class SaverTest : public ::testing::Test {
 
   // Replaces the plans and marks both files dirty, as a plan writer does.
   void change_plans(const char* json_array) {
-    std::lock_guard<std::mutex> lock(guarded_->mutex);
+    std::lock_guard lock(guarded_->mutex);
     guarded_->store.plans = Json::parse(json_array).get<std::vector<Json>>();
     guarded_->store.plans_dirty = true;
     guarded_->store.archive_dirty = true;
@@ -172,7 +172,7 @@ TEST_F(SaverTest, LoneRequestIsWrittenAtOnce) {
   saver.start(guarded_, waiter_);
   change_plans(R"([{"id": "1"}])");
   {
-    std::lock_guard<std::mutex> lock(guarded_->mutex);
+    std::lock_guard lock(guarded_->mutex);
     store().archive_dirty = false;
     saver.request_save(store());
   }
@@ -260,7 +260,7 @@ TEST_F(SaverTest, StopWritesOnceAndLaterRequestsWriteOnTheCaller) {
   EXPECT_EQ(plan_writes(), 1);
   EXPECT_EQ(archive_writes(), 1);
 
-  std::lock_guard<std::mutex> lock(guarded_->mutex);
+  std::lock_guard lock(guarded_->mutex);
   store().plans = {Json{{"id", "2"}}};
   store().plans_dirty = true;
   saver.request_save(store());  // the saver has ended: written before the call returns
@@ -271,7 +271,7 @@ TEST_F(SaverTest, StopWritesOnceAndLaterRequestsWriteOnTheCaller) {
 TEST_F(SaverTest, RequestWithoutASaverWritesOnTheCaller) {
   Saver never_started;
   change_plans(R"([{"id": "1"}])");
-  std::lock_guard<std::mutex> lock(guarded_->mutex);
+  std::lock_guard lock(guarded_->mutex);
   never_started.request_save(store());
   EXPECT_EQ(plan_writes(), 1);
   EXPECT_FALSE(store().plans_dirty);
@@ -283,7 +283,7 @@ TEST_F(SaverTest, SaverRecordsAFailedWriteAndTheNextGoodOneClearsIt) {
   change_plans(R"([{"id": "1"}])");
   files_.fail(FileStep::kWrite, ENOSPC);
   {
-    std::lock_guard<std::mutex> lock(guarded_->mutex);
+    std::lock_guard lock(guarded_->mutex);
     saver.request_save(store());
   }
   saver.stop();  // the request and the stop's own save have both run when it returns
@@ -293,7 +293,7 @@ TEST_F(SaverTest, SaverRecordsAFailedWriteAndTheNextGoodOneClearsIt) {
   EXPECT_FALSE(fs::exists(home_ / "plans.json.tmp"));
 
   files_.clear_faults();
-  std::lock_guard<std::mutex> lock(guarded_->mutex);
+  std::lock_guard lock(guarded_->mutex);
   saver.request_save(store());
   EXPECT_EQ(store().last_save_error, std::nullopt);
   EXPECT_EQ(read_file(home_ / "plans.json"), R"({"plans":[{"id":"1"}],"version":1})");
@@ -320,7 +320,7 @@ TEST_F(SaverTest, ASaverThatThrowsRecordsItAndItsStopStillWrites) {
   Saver saver;
   saver.start(guarded_, std::make_shared<ThrowingWaiter>());
   {
-    std::lock_guard<std::mutex> lock(guarded_->mutex);
+    std::lock_guard lock(guarded_->mutex);
     store().plans_dirty = true;
     saver.request_save(store());
     saver.request_save(store());
@@ -348,7 +348,7 @@ TEST_F(SaverTest, StopReturnsWhileAWriteHangs) {
 
   files_.release();
   ASSERT_TRUE(files_.wait_for_renames(home_ / "plans.json", 1, kLongWait));
-  std::lock_guard<std::mutex> lock(guarded_->mutex);  // the write has ended when this is free
+  std::lock_guard lock(guarded_->mutex);  // the write has ended when this is free
   EXPECT_FALSE(store().plans_dirty);
 }
 

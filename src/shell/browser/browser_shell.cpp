@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <regex>
 
+#include "base/mutex.h"
 #include "shell/browser/browser_runtime.h"
 #include "shell/page_set.h"
 
@@ -57,11 +58,11 @@ void BrowserShell::stop_server() {
 int BrowserShell::run(RunEventCallback on_run_event) {
   announce_(Json{{"type", "ready"}, {"origin", origin()}});
   begin_run(std::move(on_run_event));
-  std::unique_lock lock(loop_mutex_);
+  MutexLock lock(loop_mutex_);
   for (;;) {
     if (exit_code_) break;
     if (queue_.empty()) {
-      loop_wake_.wait(lock);
+      lock.wait(loop_wake_);
       continue;
     }
     std::function<void()> task = std::move(queue_.front());
@@ -83,7 +84,7 @@ int BrowserShell::run(RunEventCallback on_run_event) {
 
 bool BrowserShell::post_to_main(std::function<void()> task) {
   {
-    std::lock_guard lock(loop_mutex_);
+    MutexLock lock(loop_mutex_);
     if (ended_ || exit_code_) return false;
     queue_.push_back(std::move(task));
   }
@@ -96,7 +97,7 @@ void BrowserShell::do_exit(int exit_code) {
     announce_(Json{{"type", "closed"}, {"label", label}});
     report_destroyed(label);
   }
-  std::lock_guard lock(loop_mutex_);
+  MutexLock lock(loop_mutex_);
   exit_code_ = exit_code;
   loop_wake_.notify_all();
 }
@@ -112,7 +113,7 @@ void BrowserShell::handle_control_line(const std::string& line) {
     quit();
   } else if (op == "dialog_answer") {
     const Json* path = find_key(control, "path");
-    std::lock_guard lock(data_mutex_);
+    MutexLock lock(data_mutex_);
     if (path && path->is_string()) {
       dialog_answers_.emplace_back(std::filesystem::path(path->get<std::string>()));
     } else {
@@ -154,19 +155,19 @@ void BrowserShell::quit() {
 
 std::optional<std::string> BrowserShell::page_bytes(const std::string& path) {
   {
-    std::lock_guard lock(data_mutex_);
+    MutexLock lock(data_mutex_);
     auto found = decoded_pages_.find(path);
     if (found != decoded_pages_.end()) return found->second;
   }
   std::optional<std::string> bytes = page_file(pages(), path);
   if (!bytes) return std::nullopt;
-  std::lock_guard lock(data_mutex_);
+  MutexLock lock(data_mutex_);
   decoded_pages_.insert_or_assign(path, *bytes);
   return bytes;
 }
 
 PageServer::ConnectionPtr BrowserShell::connection_for(const std::string& label) {
-  std::lock_guard lock(connections_mutex_);
+  MutexLock lock(connections_mutex_);
   auto found = windows_.find(label);
   return found == windows_.end() ? nullptr : found->second;
 }
@@ -179,7 +180,7 @@ void BrowserShell::on_text(const PageServer::ConnectionPtr& connection, std::str
 
   std::optional<std::string> label;
   {
-    std::lock_guard lock(connections_mutex_);
+    MutexLock lock(connections_mutex_);
     auto found = labels_.find(connection.get());
     if (found != labels_.end()) label = found->second;
   }
@@ -193,7 +194,7 @@ void BrowserShell::on_text(const PageServer::ConnectionPtr& connection, std::str
       return;
     }
     {
-      std::lock_guard lock(connections_mutex_);
+      MutexLock lock(connections_mutex_);
       labels_[connection.get()] = claimed;
       windows_[claimed] = connection;
     }
@@ -235,7 +236,7 @@ void BrowserShell::on_text(const PageServer::ConnectionPtr& connection, std::str
 }
 
 void BrowserShell::on_close(const PageServer::ConnectionPtr& connection) {
-  std::lock_guard lock(connections_mutex_);
+  MutexLock lock(connections_mutex_);
   auto found = labels_.find(connection.get());
   if (found == labels_.end()) return;
   auto current = windows_.find(found->second);
@@ -355,13 +356,13 @@ void BrowserShell::do_set_tray_menu(const std::string&, const TrayMenu&) {}
 // ---- Desktop stand-ins ---------------------------------------------------------------------
 
 Status BrowserShell::set_launch_at_login(bool enabled) {
-  std::lock_guard lock(data_mutex_);
+  MutexLock lock(data_mutex_);
   launch_at_login_ = enabled;
   return {};
 }
 
 Result<bool> BrowserShell::is_launch_at_login_enabled() const {
-  std::lock_guard lock(data_mutex_);
+  MutexLock lock(data_mutex_);
   return launch_at_login_;
 }
 
@@ -369,7 +370,7 @@ Result<std::optional<std::filesystem::path>> BrowserShell::next_dialog_answer(
     std::string kind, const FileDialogOptions& options) {
   announce_(Json{{"type", "dialog"}, {"kind", std::move(kind)}, {"title", options.title},
                  {"proposed", options.proposed_name}});
-  std::lock_guard lock(data_mutex_);
+  MutexLock lock(data_mutex_);
   if (dialog_answers_.empty()) return std::optional<std::filesystem::path>();
   std::optional<std::filesystem::path> answer = dialog_answers_.front();
   dialog_answers_.pop_front();

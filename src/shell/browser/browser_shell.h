@@ -30,6 +30,7 @@
 #include <optional>
 #include <string>
 
+#include "base/mutex.h"
 #include "shell/browser/page_server.h"
 #include "shell/shell.h"
 
@@ -104,21 +105,21 @@ class BrowserShell final : public Shell {
   Announce announce_;
   std::unique_ptr<PageServer> server_;
 
-  std::mutex loop_mutex_;
+  Mutex loop_mutex_;
   std::condition_variable loop_wake_;
-  std::deque<std::function<void()>> queue_;  // guarded by loop_mutex_
-  bool ended_ = false;                        // guarded by loop_mutex_
-  std::optional<int> exit_code_;              // guarded by loop_mutex_
+  std::deque<std::function<void()>> queue_ VASKEL_GUARDED_BY(loop_mutex_);
+  bool ended_ VASKEL_GUARDED_BY(loop_mutex_) = false;
+  std::optional<int> exit_code_ VASKEL_GUARDED_BY(loop_mutex_);
 
-  std::mutex connections_mutex_;
+  Mutex connections_mutex_;
   // Label each greeted connection speaks for, and the current page connection of a label.
   std::map<const PageServer::Connection*, std::string> labels_;             // connections_mutex_
   std::map<std::string, PageServer::ConnectionPtr, std::less<>> windows_;   // connections_mutex_
 
-  mutable std::mutex data_mutex_;
-  std::map<std::string, std::string, std::less<>> decoded_pages_;  // guarded by data_mutex_
-  std::deque<std::optional<std::filesystem::path>> dialog_answers_;  // guarded by data_mutex_
-  bool launch_at_login_ = false;                                    // guarded by data_mutex_
+  mutable Mutex data_mutex_;
+  std::map<std::string, std::string, std::less<>> decoded_pages_ VASKEL_GUARDED_BY(data_mutex_);
+  std::deque<std::optional<std::filesystem::path>> dialog_answers_ VASKEL_GUARDED_BY(data_mutex_);
+  bool launch_at_login_ VASKEL_GUARDED_BY(data_mutex_) = false;
 };
 
 }  // namespace vaskel::browser

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/mutex.h"
 #include "base/socket_send.h"
 #include "base/utf8.h"
 #include "shell/browser/websocket.h"
@@ -94,7 +95,7 @@ std::optional<std::string> page_path_for_target(std::string_view target) {
 // ---- Connection ----------------------------------------------------------------------------
 
 bool PageServer::Connection::send_raw(std::string_view bytes) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (closed_) return false;
   return send_all(fd_, bytes);
 }
@@ -104,7 +105,7 @@ bool PageServer::Connection::send_text(std::string_view text) {
 }
 
 void PageServer::Connection::close(std::uint16_t code) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (closed_) return;
   send_all(fd_, encode_close(code));
   closed_ = true;
@@ -149,7 +150,7 @@ void PageServer::stop() {
   ::close(listen_fd_);
   std::vector<std::thread> threads;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     for (int fd : open_fds_) ::shutdown(fd, SHUT_RDWR);
     threads.swap(threads_);
   }
@@ -163,7 +164,7 @@ void PageServer::accept_loop() {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       return;
     }
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (stopping_) {
       ::close(fd);
       return;
@@ -171,7 +172,7 @@ void PageServer::accept_loop() {
     open_fds_.push_back(fd);
     threads_.emplace_back([this, fd] {
       serve(fd);
-      std::lock_guard inner(mutex_);
+      MutexLock inner(mutex_);
       open_fds_.erase(std::remove(open_fds_.begin(), open_fds_.end(), fd), open_fds_.end());
       ::close(fd);
     });
@@ -275,7 +276,7 @@ void PageServer::serve_websocket(int fd, const HttpRequest& request, std::string
     }
   }
   {
-    std::lock_guard lock(connection->mutex_);
+    MutexLock lock(connection->mutex_);
     if (!connection->closed_) ::shutdown(fd, SHUT_WR);
     connection->closed_ = true;
   }

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/mutex.h"
 #include "base/result.h"
 
 namespace vaskel::browser {
@@ -55,9 +56,9 @@ class PageServer {
    private:
     friend class PageServer;
     bool send_raw(std::string_view bytes);
-    std::mutex mutex_;
+    Mutex mutex_;
     const int fd_;
-    bool closed_ = false;  // guarded by mutex_
+    bool closed_ VASKEL_GUARDED_BY(mutex_) = false;
     std::string query_;
   };
   using ConnectionPtr = std::shared_ptr<Connection>;
@@ -93,9 +94,9 @@ class PageServer {
   const std::uint16_t port_;
   std::atomic<bool> stopping_{false};
   std::thread accept_thread_;
-  std::mutex mutex_;
-  std::vector<std::thread> threads_;  // guarded by mutex_
-  std::vector<int> open_fds_;         // guarded by mutex_
+  Mutex mutex_;
+  std::vector<std::thread> threads_ VASKEL_GUARDED_BY(mutex_);
+  std::vector<int> open_fds_ VASKEL_GUARDED_BY(mutex_);
 };
 
 }  // namespace vaskel::browser

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "base/decimal.h"
+#include "base/mutex.h"
 #include "shell/gtk/file_dialogs.h"
 #include "shell/gtk/launch_at_login.h"
 #include "shell/gtk/page_protocol.h"
@@ -122,7 +123,7 @@ class GtkShell final : public Shell, private gtk::WebWindowObserver {
       loop_running_ = false;
     }
     {
-      std::lock_guard lock(queue_mutex_);
+      MutexLock lock(queue_mutex_);
       loop_ended_ = true;
       queue_.clear();
     }
@@ -166,7 +167,7 @@ class GtkShell final : public Shell, private gtk::WebWindowObserver {
   }
 
   std::optional<Monitor> primary_monitor() const override {
-    std::lock_guard lock(monitor_mutex_);
+    MutexLock lock(monitor_mutex_);
     return primary_monitor_;
   }
 
@@ -196,7 +197,7 @@ class GtkShell final : public Shell, private gtk::WebWindowObserver {
   // ---- main-thread queue -------------------------------------------------------------------
   bool post_to_main(std::function<void()> task) override {
     {
-      std::lock_guard lock(queue_mutex_);
+      MutexLock lock(queue_mutex_);
       if (loop_ended_) return false;
       queue_.push_back(std::move(task));
     }
@@ -399,7 +400,7 @@ class GtkShell final : public Shell, private gtk::WebWindowObserver {
     auto* self = static_cast<GtkShell*>(data);
     std::function<void()> task;
     {
-      std::lock_guard lock(self->queue_mutex_);
+      MutexLock lock(self->queue_mutex_);
       if (self->queue_.empty()) return G_SOURCE_REMOVE;
       task = std::move(self->queue_.front());
       self->queue_.pop_front();
@@ -436,12 +437,12 @@ class GtkShell final : public Shell, private gtk::WebWindowObserver {
 
   void refresh_primary_monitor() {
     std::optional<Monitor> monitor = primary_monitor_now();
-    std::lock_guard lock(monitor_mutex_);
+    MutexLock lock(monitor_mutex_);
     primary_monitor_ = monitor;
   }
 
   std::optional<std::pair<PhysicalPoint, bool>> query_pointer() const {
-    std::lock_guard lock(pointer_mutex_);
+    MutexLock lock(pointer_mutex_);
     if (pointer_display_ == nullptr) return std::nullopt;
     Window root_return = 0, child_return = 0;
     int root_x = 0, root_y = 0, window_x = 0, window_y = 0;
@@ -521,14 +522,14 @@ class GtkShell final : public Shell, private gtk::WebWindowObserver {
   std::optional<int> exit_code_;
   bool loop_running_ = false;
 
-  std::mutex queue_mutex_;
-  std::deque<std::function<void()>> queue_;  // guarded by queue_mutex_
-  bool loop_ended_ = false;                  // guarded by queue_mutex_
+  Mutex queue_mutex_;
+  std::deque<std::function<void()>> queue_ VASKEL_GUARDED_BY(queue_mutex_);
+  bool loop_ended_ VASKEL_GUARDED_BY(queue_mutex_) = false;
 
-  mutable std::mutex monitor_mutex_;
-  std::optional<Monitor> primary_monitor_;  // guarded by monitor_mutex_
+  mutable Mutex monitor_mutex_;
+  std::optional<Monitor> primary_monitor_ VASKEL_GUARDED_BY(monitor_mutex_);
 
-  mutable std::mutex pointer_mutex_;
+  mutable Mutex pointer_mutex_;
   Display* pointer_display_ = nullptr;  // used only under pointer_mutex_
 };
 

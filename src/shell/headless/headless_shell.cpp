@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <future>
 
+#include "base/mutex.h"
+
 namespace vaskel {
 
 namespace {
@@ -64,12 +66,12 @@ HeadlessShell::~HeadlessShell() { stop(); }
 
 int HeadlessShell::run(RunEventCallback on_run_event) {
   begin_run(std::move(on_run_event));
-  std::unique_lock lock(loop_mutex_);
+  MutexLock lock(loop_mutex_);
   for (;;) {
     if (stop_requested_ || exit_requested_) break;
     if (queue_.empty()) {
       loop_idle_.notify_all();
-      loop_wake_.wait(lock);
+      lock.wait(loop_wake_);
       continue;
     }
     std::function<void()> task = std::move(queue_.front());
@@ -104,14 +106,14 @@ void HeadlessShell::start(RunEventCallback on_run_event) {
 
 void HeadlessShell::stop() {
   {
-    std::lock_guard lock(loop_mutex_);
+    MutexLock lock(loop_mutex_);
     stop_requested_ = true;
   }
   loop_wake_.notify_all();
   if (loop_thread_.joinable()) loop_thread_.join();
   std::deque<std::function<void()>> dropped;
   {
-    std::lock_guard lock(loop_mutex_);
+    MutexLock lock(loop_mutex_);
     ended_ = true;
     dropped.swap(queue_);
   }
@@ -119,23 +121,23 @@ void HeadlessShell::stop() {
 }
 
 void HeadlessShell::wait_idle() {
-  std::unique_lock lock(loop_mutex_);
-  loop_idle_.wait(lock, [this] { return ended_ || (queue_.empty() && !busy_); });
+  MutexLock lock(loop_mutex_);
+  lock.wait(loop_idle_, [this]() VASKEL_REQUIRES(loop_mutex_) { return ended_ || (queue_.empty() && !busy_); });
 }
 
 std::optional<int> HeadlessShell::exit_code() const {
-  std::lock_guard lock(loop_mutex_);
+  MutexLock lock(loop_mutex_);
   return exit_code_;
 }
 
 bool HeadlessShell::loop_ended() const {
-  std::lock_guard lock(loop_mutex_);
+  MutexLock lock(loop_mutex_);
   return ended_;
 }
 
 bool HeadlessShell::post_to_main(std::function<void()> task) {
   {
-    std::lock_guard lock(loop_mutex_);
+    MutexLock lock(loop_mutex_);
     if (ended_ || stop_requested_ || exit_requested_) return false;
     queue_.push_back(std::move(task));
   }
@@ -146,23 +148,23 @@ bool HeadlessShell::post_to_main(std::function<void()> task) {
 // ---- Records -------------------------------------------------------------------------------
 
 void HeadlessShell::write_log(std::string line) {
-  std::lock_guard lock(data_mutex_);
+  MutexLock lock(data_mutex_);
   log_.push_back(std::move(line));
 }
 
 std::vector<std::string> HeadlessShell::log() const {
-  std::lock_guard lock(data_mutex_);
+  MutexLock lock(data_mutex_);
   return log_;
 }
 
 void HeadlessShell::clear_log() {
-  std::lock_guard lock(data_mutex_);
+  MutexLock lock(data_mutex_);
   log_.clear();
   events_.clear();
 }
 
 std::vector<std::string> HeadlessShell::log_lines(std::string_view prefix) const {
-  std::lock_guard lock(data_mutex_);
+  MutexLock lock(data_mutex_);
   std::vector<std::string> lines;
   for (const std::string& line : log_) {
     if (line.compare(0, prefix.size(), prefix) == 0) lines.push_back(line);
@@ -171,57 +173,57 @@ std::vector<std::string> HeadlessShell::log_lines(std::string_view prefix) const
 }
 
 std::vector<HeadlessShell::SentEvent> HeadlessShell::events() const {
-  std::lock_guard lock(data_mutex_);
+  MutexLock lock(data_mutex_);
   return events_;
 }
 
 std::vector<std::pair<std::string, Json>> HeadlessShell::page_events(std::string_view label) const {
-  std::lock_guard lock(data_mutex_);
+  MutexLock lock(data_mutex_);
   auto found = page_events_.find(label);
   if (found == page_events_.end()) return {};
   return found->second;
 }
 
 std::vector<std::string> HeadlessShell::scripts(std::string_view label) const {
-  std::lock_guard lock(data_mutex_);
+  MutexLock lock(data_mutex_);
   auto found = scripts_.find(label);
   if (found == scripts_.end()) return {};
   return found->second;
 }
 
 std::optional<WindowOptions> HeadlessShell::created_options(std::string_view label) const {
-  std::lock_guard lock(data_mutex_);
+  MutexLock lock(data_mutex_);
   auto found = created_.find(label);
   if (found == created_.end()) return std::nullopt;
   return found->second;
 }
 
 std::optional<TrayMenu> HeadlessShell::tray_menu(std::string_view id) const {
-  std::lock_guard lock(data_mutex_);
+  MutexLock lock(data_mutex_);
   auto found = trays_.find(id);
   if (found == trays_.end()) return std::nullopt;
   return found->second.menu;
 }
 
 std::optional<TrayOptions> HeadlessShell::tray_options(std::string_view id) const {
-  std::lock_guard lock(data_mutex_);
+  MutexLock lock(data_mutex_);
   auto found = trays_.find(id);
   if (found == trays_.end()) return std::nullopt;
   return found->second;
 }
 
 std::vector<std::filesystem::path> HeadlessShell::opened_paths() const {
-  std::lock_guard lock(data_mutex_);
+  MutexLock lock(data_mutex_);
   return opened_;
 }
 
 std::vector<HeadlessShell::DialogRequest> HeadlessShell::dialogs() const {
-  std::lock_guard lock(data_mutex_);
+  MutexLock lock(data_mutex_);
   return dialogs_;
 }
 
 bool HeadlessShell::launch_at_login_state() const {
-  std::lock_guard lock(data_mutex_);
+  MutexLock lock(data_mutex_);
   return launch_at_login_;
 }
 
@@ -291,23 +293,23 @@ void HeadlessShell::set_window_state(std::string label, std::function<void(Windo
 // ---- Scripted desktop ----------------------------------------------------------------------
 
 void HeadlessShell::fail_next_window(std::string label, std::string error_text) {
-  std::lock_guard lock(data_mutex_);
+  MutexLock lock(data_mutex_);
   fail_windows_[std::move(label)] = std::move(error_text);
 }
 
 void HeadlessShell::fail_next_tray(std::string error_text) {
-  std::lock_guard lock(data_mutex_);
+  MutexLock lock(data_mutex_);
   fail_tray_ = std::move(error_text);
 }
 
 void HeadlessShell::set_primary_monitor(std::optional<Monitor> monitor) {
-  std::lock_guard lock(data_mutex_);
+  MutexLock lock(data_mutex_);
   primary_monitor_ = monitor;
 }
 
 void HeadlessShell::set_window_monitor(std::string label, std::optional<Monitor> monitor) {
   {
-    std::lock_guard lock(data_mutex_);
+    MutexLock lock(data_mutex_);
     window_monitors_[label] = monitor;
   }
   update_window_state(label, [&](WindowState& state) {
@@ -317,34 +319,34 @@ void HeadlessShell::set_window_monitor(std::string label, std::optional<Monitor>
 }
 
 void HeadlessShell::set_cursor(std::optional<PhysicalPoint> position) {
-  std::lock_guard lock(data_mutex_);
+  MutexLock lock(data_mutex_);
   cursor_ = position;
 }
 
 void HeadlessShell::set_left_button(std::optional<bool> down) {
-  std::lock_guard lock(data_mutex_);
+  MutexLock lock(data_mutex_);
   left_button_ = down;
 }
 
 void HeadlessShell::queue_dialog_answer(Result<std::optional<std::filesystem::path>> answer) {
-  std::lock_guard lock(data_mutex_);
+  MutexLock lock(data_mutex_);
   dialog_answers_.push_back(std::move(answer));
 }
 
 void HeadlessShell::set_launch_at_login_error(std::optional<std::string> error_text) {
-  std::lock_guard lock(data_mutex_);
+  MutexLock lock(data_mutex_);
   launch_error_ = std::move(error_text);
 }
 
 void HeadlessShell::set_known_folder(KnownFolder folder, std::optional<std::filesystem::path> path) {
-  std::lock_guard lock(data_mutex_);
+  MutexLock lock(data_mutex_);
   known_folders_[folder] = std::move(path);
 }
 
 // ---- Services ------------------------------------------------------------------------------
 
 Status HeadlessShell::set_launch_at_login(bool enabled) {
-  std::lock_guard lock(data_mutex_);
+  MutexLock lock(data_mutex_);
   log_.push_back(enabled ? "autostart on" : "autostart off");
   if (launch_error_) return make_error(*launch_error_);
   launch_at_login_ = enabled;
@@ -352,13 +354,13 @@ Status HeadlessShell::set_launch_at_login(bool enabled) {
 }
 
 Result<bool> HeadlessShell::is_launch_at_login_enabled() const {
-  std::lock_guard lock(data_mutex_);
+  MutexLock lock(data_mutex_);
   return launch_at_login_;
 }
 
 Result<std::optional<std::filesystem::path>> HeadlessShell::next_dialog_answer(
     DialogRequest request) {
-  std::lock_guard lock(data_mutex_);
+  MutexLock lock(data_mutex_);
   log_.push_back((request.kind == DialogRequest::Kind::kOpen ? "dialog_open " : "dialog_save ") +
                  request.options.title);
   dialogs_.push_back(std::move(request));
@@ -379,30 +381,30 @@ Result<std::optional<std::filesystem::path>> HeadlessShell::save_file_dialog(
 }
 
 Status HeadlessShell::open_with_default_handler(const std::filesystem::path& path) {
-  std::lock_guard lock(data_mutex_);
+  MutexLock lock(data_mutex_);
   log_.push_back("open " + path.string());
   opened_.push_back(path);
   return {};
 }
 
 std::optional<Monitor> HeadlessShell::primary_monitor() const {
-  std::lock_guard lock(data_mutex_);
+  MutexLock lock(data_mutex_);
   return primary_monitor_;
 }
 
 std::optional<PhysicalPoint> HeadlessShell::cursor_position() const {
-  std::lock_guard lock(data_mutex_);
+  MutexLock lock(data_mutex_);
   return cursor_;
 }
 
 std::optional<bool> HeadlessShell::left_button_down() const {
-  std::lock_guard lock(data_mutex_);
+  MutexLock lock(data_mutex_);
   return left_button_;
 }
 
 std::optional<std::filesystem::path> HeadlessShell::known_folder(KnownFolder folder) const {
   {
-    std::lock_guard lock(data_mutex_);
+    MutexLock lock(data_mutex_);
     auto found = known_folders_.find(folder);
     if (found != known_folders_.end()) return found->second;
   }
@@ -414,7 +416,7 @@ std::optional<std::filesystem::path> HeadlessShell::known_folder(KnownFolder fol
 Status HeadlessShell::do_create_window(const WindowOptions& options) {
   std::optional<std::optional<Monitor>> monitor;
   {
-    std::lock_guard lock(data_mutex_);
+    MutexLock lock(data_mutex_);
     auto failure = fail_windows_.find(options.label);
     if (failure != fail_windows_.end()) {
       std::string text = failure->second;
@@ -477,7 +479,7 @@ void HeadlessShell::do_maximize(const std::string& label) {
   std::optional<WindowState> before = window_state(label);
   if (!before || before->maximized) return;
   {
-    std::lock_guard lock(data_mutex_);
+    MutexLock lock(data_mutex_);
     restore_sizes_[label] = {before->inner_size.width / before->scale_factor,
                              before->inner_size.height / before->scale_factor};
   }
@@ -495,7 +497,7 @@ void HeadlessShell::do_unmaximize(const std::string& label) {
   write_log("unmaximize " + label);
   std::optional<LogicalSize> restore;
   {
-    std::lock_guard lock(data_mutex_);
+    MutexLock lock(data_mutex_);
     auto found = restore_sizes_.find(label);
     if (found != restore_sizes_.end()) restore = found->second;
   }
@@ -553,7 +555,7 @@ void HeadlessShell::do_set_position(const std::string& label, PhysicalPoint posi
 }
 
 void HeadlessShell::do_eval(const std::string& label, const std::string& script) {
-  std::lock_guard lock(data_mutex_);
+  MutexLock lock(data_mutex_);
   log_.push_back("eval " + label + " " + script);
   scripts_[label].push_back(script);
 }
@@ -566,7 +568,7 @@ void HeadlessShell::do_close(const std::string& label) {
 void HeadlessShell::do_deliver_event(const std::string& label, const std::string& event,
                                      const std::string& payload_json) {
   Json payload = parse_json(payload_json).value();
-  std::lock_guard lock(data_mutex_);
+  MutexLock lock(data_mutex_);
   page_events_[label].emplace_back(event, payload);
   if (!events_.empty()) events_.back().recipients.push_back(label);
 }
@@ -574,7 +576,7 @@ void HeadlessShell::do_deliver_event(const std::string& label, const std::string
 void HeadlessShell::do_emit(const std::optional<std::string>& target, const std::string& event,
                             const Json& payload) {
   {
-    std::lock_guard lock(data_mutex_);
+    MutexLock lock(data_mutex_);
     log_.push_back("emit " + target.value_or("*") + " " + event + " " + dump_compact(payload));
     events_.push_back({target, event, payload, {}});
   }
@@ -582,7 +584,7 @@ void HeadlessShell::do_emit(const std::optional<std::string>& target, const std:
 }
 
 Status HeadlessShell::do_create_tray(const TrayOptions& options) {
-  std::lock_guard lock(data_mutex_);
+  MutexLock lock(data_mutex_);
   if (fail_tray_) {
     std::string text = *fail_tray_;
     fail_tray_.reset();
@@ -595,7 +597,7 @@ Status HeadlessShell::do_create_tray(const TrayOptions& options) {
 }
 
 void HeadlessShell::do_set_tray_menu(const std::string& id, const TrayMenu& menu) {
-  std::lock_guard lock(data_mutex_);
+  MutexLock lock(data_mutex_);
   log_.push_back("tray_menu " + id);
   auto found = trays_.find(id);
   if (found != trays_.end()) found->second.menu = menu;
@@ -604,7 +606,7 @@ void HeadlessShell::do_set_tray_menu(const std::string& id, const TrayMenu& menu
 void HeadlessShell::do_exit(int exit_code) {
   write_log("exit " + std::to_string(exit_code));
   for (const std::string& label : window_labels()) report_destroyed(label);
-  std::lock_guard lock(loop_mutex_);
+  MutexLock lock(loop_mutex_);
   exit_code_ = exit_code;
   exit_requested_ = true;
 }

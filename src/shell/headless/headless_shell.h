@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/mutex.h"
 #include "shell/shell.h"
 
 namespace vaskel {
@@ -175,37 +176,37 @@ class HeadlessShell final : public Shell {
   const bool auto_finish_page_loads_;
 
   // The loop.
-  mutable std::mutex loop_mutex_;
+  mutable Mutex loop_mutex_;
   std::condition_variable loop_wake_;
   std::condition_variable loop_idle_;
-  std::deque<std::function<void()>> queue_;  // guarded by loop_mutex_
-  bool busy_ = false;                         // guarded by loop_mutex_
-  bool stop_requested_ = false;               // guarded by loop_mutex_
-  bool ended_ = false;                        // guarded by loop_mutex_
-  bool exit_requested_ = false;               // guarded by loop_mutex_ (main thread writes)
-  std::optional<int> exit_code_;              // guarded by loop_mutex_
+  std::deque<std::function<void()>> queue_ VASKEL_GUARDED_BY(loop_mutex_);
+  bool busy_ VASKEL_GUARDED_BY(loop_mutex_) = false;
+  bool stop_requested_ VASKEL_GUARDED_BY(loop_mutex_) = false;
+  bool ended_ VASKEL_GUARDED_BY(loop_mutex_) = false;
+  bool exit_requested_ VASKEL_GUARDED_BY(loop_mutex_) = false;  // (main thread writes)
+  std::optional<int> exit_code_ VASKEL_GUARDED_BY(loop_mutex_);
   std::thread loop_thread_;                   // started and joined by the test thread
 
   // Records and scripted answers, never held while calling into the base class.
-  mutable std::mutex data_mutex_;
-  std::vector<std::string> log_;                                          // guarded by data_mutex_
-  std::vector<SentEvent> events_;                                         // guarded by data_mutex_
+  mutable Mutex data_mutex_;
+  std::vector<std::string> log_ VASKEL_GUARDED_BY(data_mutex_);
+  std::vector<SentEvent> events_ VASKEL_GUARDED_BY(data_mutex_);
   std::map<std::string, std::vector<std::pair<std::string, Json>>, std::less<>> page_events_;
-  std::map<std::string, std::vector<std::string>, std::less<>> scripts_;  // guarded by data_mutex_
-  std::map<std::string, WindowOptions, std::less<>> created_;             // guarded by data_mutex_
-  std::map<std::string, std::string, std::less<>> fail_windows_;          // guarded by data_mutex_
-  std::optional<std::string> fail_tray_;                                  // guarded by data_mutex_
-  std::map<std::string, TrayOptions, std::less<>> trays_;                 // guarded by data_mutex_
-  std::map<std::string, LogicalSize, std::less<>> restore_sizes_;         // guarded by data_mutex_
-  std::optional<Monitor> primary_monitor_;                                // guarded by data_mutex_
+  std::map<std::string, std::vector<std::string>, std::less<>> scripts_ VASKEL_GUARDED_BY(data_mutex_);
+  std::map<std::string, WindowOptions, std::less<>> created_ VASKEL_GUARDED_BY(data_mutex_);
+  std::map<std::string, std::string, std::less<>> fail_windows_ VASKEL_GUARDED_BY(data_mutex_);
+  std::optional<std::string> fail_tray_ VASKEL_GUARDED_BY(data_mutex_);
+  std::map<std::string, TrayOptions, std::less<>> trays_ VASKEL_GUARDED_BY(data_mutex_);
+  std::map<std::string, LogicalSize, std::less<>> restore_sizes_ VASKEL_GUARDED_BY(data_mutex_);
+  std::optional<Monitor> primary_monitor_ VASKEL_GUARDED_BY(data_mutex_);
   std::map<std::string, std::optional<Monitor>, std::less<>> window_monitors_;  // data_mutex_
-  std::optional<PhysicalPoint> cursor_ = PhysicalPoint{0, 0};             // guarded by data_mutex_
-  std::optional<bool> left_button_ = false;                               // guarded by data_mutex_
+  std::optional<PhysicalPoint> cursor_ VASKEL_GUARDED_BY(data_mutex_) = PhysicalPoint{0, 0};
+  std::optional<bool> left_button_ VASKEL_GUARDED_BY(data_mutex_) = false;
   std::deque<Result<std::optional<std::filesystem::path>>> dialog_answers_;  // data_mutex_
-  std::vector<DialogRequest> dialogs_;                                    // guarded by data_mutex_
-  std::vector<std::filesystem::path> opened_;                             // guarded by data_mutex_
-  std::optional<std::string> launch_error_;                               // guarded by data_mutex_
-  bool launch_at_login_ = false;                                          // guarded by data_mutex_
+  std::vector<DialogRequest> dialogs_ VASKEL_GUARDED_BY(data_mutex_);
+  std::vector<std::filesystem::path> opened_ VASKEL_GUARDED_BY(data_mutex_);
+  std::optional<std::string> launch_error_ VASKEL_GUARDED_BY(data_mutex_);
+  bool launch_at_login_ VASKEL_GUARDED_BY(data_mutex_) = false;
   std::map<KnownFolder, std::optional<std::filesystem::path>> known_folders_;  // data_mutex_
 };
 
