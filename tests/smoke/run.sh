@@ -56,7 +56,8 @@ done
 export_dir="$work/exports"
 mkdir -p "$export_dir"
 trigger="$work/dialog-trigger"
-PROBE_DIALOG_TRIGGER="$trigger" PROBE_DIALOG_FOLDER="$export_dir" TARN_CDP_PORT=$cdp_port PROBE_RUN=1 PROBE_STORAGE_VALUE="$storage_value" "$probe" >"$log1" 2>"$work/probe1.err" &
+main_trigger="$work/main-trigger"
+PROBE_MAIN_TRIGGER="$main_trigger" PROBE_DIALOG_TRIGGER="$trigger" PROBE_DIALOG_FOLDER="$export_dir" TARN_CDP_PORT=$cdp_port PROBE_RUN=1 PROBE_STORAGE_VALUE="$storage_value" "$probe" >"$log1" 2>"$work/probe1.err" &
 probe_pid=$!
 pids+=($probe_pid)
 
@@ -182,6 +183,38 @@ else
   read -r width4 height4 x4 y4 < <(geometry "$drag_id")
   [ $((width4 - width3)) -ge 100 ] && pass "frameless resizable window has a resize border" \
     || fail "frameless resizable window has a resize border" "width $width3 -> $width4"
+fi
+
+# --- maximised, closed to the tray and opened again from "打开主界面": back at its normal size -
+# Has the probe do one thing to the main window as the program does it, and waits until done.
+main_action() {
+  local before
+  before=$(grep -c "^main-action $1\$" "$log1")
+  echo "$1" >"$main_trigger.new" && mv "$main_trigger.new" "$main_trigger"
+  wait_for 100 sh -c "[ \$(grep -c '^main-action $1\$' '$log1') -gt $before ]"
+}
+maximized() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_MAXIMIZED_HORZ; }
+main_visible() { xdotool search --onlyvisible --name '^Vaskel$' 2>/dev/null | grep -qx "$main_id"; }
+if [ -n "$main_id" ] && grep -q '^probe done' "$log1"; then
+  main_action maximize && wait_for 50 maximized "$main_id"
+  read -r width height x y < <(geometry "$main_id")
+  if maximized "$main_id" && [ "$width" -gt 1280 ]; then pass "the main window maximises"
+  else fail "the main window maximises" "${width}x${height}, $(xprop -id "$main_id" _NET_WM_STATE)"; fi
+  main_action close
+  if wait_for 50 sh -c "! xdotool search --onlyvisible --name '^Vaskel\$' | grep -qx $main_id"; then
+    pass "closing hides the maximised main window to the tray"
+  else fail "closing hides the maximised main window to the tray" "still visible"; fi
+  main_action open
+  wait_for 50 main_visible
+  # The size correction after a show runs in steps of 140 ms.
+  wait_for 30 sh -c "xwininfo -id $main_id | grep -q 'Width: 1280'"
+  read -r width height x y < <(geometry "$main_id")
+  if main_visible && ! maximized "$main_id" && [ "$width" = 1280 ] && [ "$height" = 820 ]; then
+    pass "opened from the tray it comes back unmaximised at 1280 by 820"
+  else
+    fail "opened from the tray it comes back unmaximised at 1280 by 820" \
+      "${width}x${height}, $(xprop -id "$main_id" _NET_WM_STATE)"
+  fi
 fi
 
 # --- the tray icon's secondary activation (what a StatusNotifier host sends on a middle click,

@@ -3,7 +3,8 @@
 // "check NAME ok|fail DETAIL" lines and "probe done"; tests/smoke/run.sh reads them.
 //
 // Environment: PROBE_RUN (1, 2...), PROBE_STORAGE_VALUE (what conf-a stores), PROBE_PREVIOUS
-// (what conf-a must find from the run before), PROBE_EXIT_WHEN_DONE (exit with code 0).
+// (what conf-a must find from the run before), PROBE_EXIT_WHEN_DONE (exit with code 0),
+// PROBE_DIALOG_TRIGGER and PROBE_MAIN_TRIGGER (files run.sh writes to play the user).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "app/tray_menu.h"
+#include "app/window_events.h"
+#include "core/app_state.h"
 #include "embedded_pages.h"
 #include "shell/gtk/gtk_shell.h"
 #include "windows/browser_args.h"
@@ -39,6 +43,7 @@ void check(const std::string& name, bool ok, const std::string& detail = "") {
 }
 
 void watch_dialog_trigger(const std::weak_ptr<Shell>& weak);
+void watch_main_trigger(const std::weak_ptr<Shell>& weak);
 
 const Json kPingPayload = Json{{"n", 1}, {"text", "</script>\"'\xE2\x80\xA8${x}`"}};
 
@@ -189,6 +194,7 @@ struct Probe {
           shell->request_exit(0);
         } else {
           watch_dialog_trigger(weak);
+          watch_main_trigger(weak);
         }
       });
     });
@@ -225,6 +231,37 @@ void watch_dialog_trigger(const std::weak_ptr<Shell>& weak) {
         print_line("dialog-result " + (chosen->has_value() ? (*chosen)->string() : std::string("none")));
       }
       watch_dialog_trigger(weak);
+    });
+  });
+}
+
+// Each time the file PROBE_MAIN_TRIGGER appears, removes it and does to the main window what
+// the program does for what the file names: "maximize" (the title bar's maximise button),
+// "close" (the close button, which hides main to the tray while closeAction is not "quit") or
+// "open" (the tray's "打开主界面"). Prints "main-action NAME" once done.
+void watch_main_trigger(const std::weak_ptr<Shell>& weak) {
+  ShellPtr shell = weak.lock();
+  const char* trigger = std::getenv("PROBE_MAIN_TRIGGER");
+  if (!shell || trigger == nullptr) return;
+  shell->run_after(100, [weak, path = std::string(trigger)] {
+    ShellPtr shell = weak.lock();
+    if (!shell) return;
+    std::ifstream in(path);
+    std::string action;
+    std::getline(in, action);
+    std::error_code error;
+    if (action.empty() || !std::filesystem::remove(path, error)) {
+      watch_main_trigger(weak);
+      return;
+    }
+    shell->run_on_main_thread([weak, action] {
+      ShellPtr shell = weak.lock();
+      if (!shell) return;
+      if (action == "maximize") shell->maximize(kMainLabel);
+      else if (action == "close") close_main_window(*shell);
+      else if (action == "open") on_tray_menu_event(*shell, std::string(kTrayOpenItem));
+      print_line("main-action " + action);
+      watch_main_trigger(weak);
     });
   });
 }
@@ -286,6 +323,8 @@ int main() {
     if (event.kind == WindowEvent::Kind::kDestroyed) print_line("window-event destroyed " + event.label);
   };
   config.setup = [](Shell& shell) {
+    // The program's state with default settings (closeAction unset: closing hides to the tray).
+    shell.manage(make_app_state(std::make_shared<GuardedStore>()));
     Status created = create_main_window(shell);
     check("main:created", created.ok(), created.ok() ? "" : created.error());
     watch_main(shell.weak_from_this(), false);

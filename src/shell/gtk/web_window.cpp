@@ -247,11 +247,23 @@ void WebWindow::unminimize() {
 }
 
 void WebWindow::maximize() {
-  if (window_ != nullptr) gtk_window_maximize(window_);
+  if (window_ == nullptr) return;
+  gtk_window_maximize(window_);
+  set_state_of_hidden_window(true);
 }
 
 void WebWindow::unmaximize() {
-  if (window_ != nullptr) gtk_window_unmaximize(window_);
+  if (window_ == nullptr) return;
+  gtk_window_unmaximize(window_);
+  set_state_of_hidden_window(false);
+}
+
+void WebWindow::set_state_of_hidden_window(bool maximized) {
+  // No window manager answers for a window that is off the screen; GTK applies the request
+  // when it maps the window, so that is the state it will come back in.
+  if (on_screen_) return;
+  maximized_ = maximized;
+  notify_state();
 }
 
 void WebWindow::set_size(Size2 logical) {
@@ -506,7 +518,12 @@ void WebWindow::report_move_if_changed() {
 gboolean WebWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
   self->minimized_ = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
-  self->maximized_ = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+  // A hidden (withdrawn) window loses its maximised state with the window manager, which
+  // reads as unmaximised, yet GTK maximises it again when it is shown. Its flag keeps the
+  // state it will come back in, so that the program unmaximises a window that needs it.
+  if ((event->new_window_state & GDK_WINDOW_STATE_WITHDRAWN) == 0) {
+    self->maximized_ = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+  }
   self->notify_state();
   return FALSE;
 }

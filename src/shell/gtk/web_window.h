@@ -147,6 +147,8 @@ class WebWindow {
 
   void apply_geometry();
   void notify_state();
+  // Records the maximised state a maximise or unmaximise gives a window that is off screen.
+  void set_state_of_hidden_window(bool maximized);
 
   std::string label_;
   WebWindowObserver& observer_;
