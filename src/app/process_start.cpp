@@ -17,6 +17,7 @@
 #include "commands/settings_commands.h"
 #include "commands/tag_commands.h"
 #include "commands/window_commands.h"
+#include "core/standing_events.h"
 #include "reminders/reminder_commands.h"
 #include "reminders/ring_registration.h"
 #include "reminders/scheduler.h"
@@ -68,6 +69,7 @@ ShellConfig program_shell_config(PageSet pages, SetupOptions setup) {
   config.command_handler = dispatch_command;
   config.setup = make_setup_callback(std::move(setup));
   config.on_window_event = on_window_event;
+  config.on_page_listen = send_standing_state;
   return config;
 }
 

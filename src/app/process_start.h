@@ -39,7 +39,8 @@ struct ProgramStart {
 void register_program_commands(CommandRegistry& registry);
 
 // The program's shell configuration around `pages`: dispatch over the process's registry (its
-// commands registered once per process), the setup step, and the window-event callback.
+// commands registered once per process), the setup step, the window-event callback, and the
+// announced states told to a page when it subscribes (core/standing_events.h).
 ShellConfig program_shell_config(PageSet pages, SetupOptions setup);
 
 // Everything up to the end of the shell's loop; returns the exit code the process must end

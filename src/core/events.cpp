@@ -63,6 +63,11 @@ void send_event(Shell& shell, const EventInfo& event, Json payload) {
   else shell.emit_to(event.target, event.name, std::move(payload));
 }
 
+void send_event_to_window(Shell& shell, const EventInfo& event, std::string_view label, Json payload) {
+  run_probe(event);
+  shell.emit_to(label, event.name, std::move(payload));
+}
+
 ScopedEventProbe::ScopedEventProbe(EventProbe probe) {
   MutexLock lock(probe_mutex);
   installed_probe = std::make_shared<const EventProbe>(std::move(probe));

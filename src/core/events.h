@@ -54,6 +54,8 @@ const EventInfo* find_event(std::string_view name);
 // Sends the event to its target. Never waits for the main thread. Callers hold no store lock
 // and no reminder lock.
 void send_event(Shell& shell, const EventInfo& event, Json payload = nullptr);
+// The same to the one window `label`, whatever the event's target (a state one page asked for).
+void send_event_to_window(Shell& shell, const EventInfo& event, std::string_view label, Json payload);
 
 // Test seam: while one is installed, the probe runs on the sending thread just before each
 // event that send_event hands to the shell (so a test can check which locks are held then).

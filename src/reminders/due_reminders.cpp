@@ -6,6 +6,7 @@
 
 #include "base/mutex.h"
 #include "core/events.h"
+#include "core/standing_events.h"
 #include "reminders/popup_window.h"
 #include "store/plan_record.h"
 
@@ -126,7 +127,7 @@ void emit_suppressed_count(Shell& shell) {
   // The event is sent without the lock, so a racing caller may record a newer length and have
   // its event overtaken by ours; whoever finds the record moved on after sending sends again.
   for (;;) {
-    send_event(shell, event::kReminderSuppressed, Json{{"count", length}});
+    send_event(shell, event::kReminderSuppressed, reminder_suppressed_payload(length));
     const std::size_t latest = reminders.held_back_sent.get();
     if (latest == length) return;
     length = latest;

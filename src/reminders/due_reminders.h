@@ -36,7 +36,8 @@ void enqueue_reminder(Shell& shell, PlanCopy copy);
 std::optional<PlanCopy> take_due_suppressed(AppState& state);
 
 // Sends event::kReminderSuppressed {"count": n} to all windows when the length of held_back differs
-// from the length last announced. The event goes out with no lock held; when two callers
+// from the length last announced (a page that subscribes later is told that length,
+// core/standing_events.h). The event goes out with no lock held; when two callers
 // race, the last event sent always carries the last length recorded.
 void emit_suppressed_count(Shell& shell);
 

@@ -20,6 +20,7 @@
 #include "base/saturating_ms.h"
 #include "core/app_state.h"
 #include "core/events.h"
+#include "core/standing_events.h"
 #include "reminders/due_reminders.h"
 #include "reminders/early_hints.h"
 #include "reminders/mini_bar.h"
@@ -70,7 +71,7 @@ void announce_save_error(Shell& shell) {
   });
   if (!changed) return;
   // Only this thread announces, so the event order follows the order of the records.
-  send_event(shell, event::kSaveFailed, Json{{"error", error ? Json(*error) : Json(nullptr)}});
+  send_event(shell, event::kSaveFailed, save_failed_payload(error));
 }
 
 void release_held_back_reminder(Shell& shell) {

@@ -49,7 +49,8 @@ void run_scheduler_pass(Shell& shell, std::uint64_t pass_number, std::ostream& d
 // The steps of a pass, each usable alone; none holds a lock when called.
 // Early hints at the clock's now: purges old keys, raises the due hints (at most five).
 void raise_early_hints(Shell& shell);
-// Sends event::kSaveFailed when the store's last save error differs from the one last announced.
+// Sends event::kSaveFailed when the store's last save error differs from the one last announced
+// (a page that subscribes later is told an error still announced, core/standing_events.h).
 void announce_save_error(Shell& shell);
 // Releases one held-back reminder when nothing shows or waits, then announces the count.
 void release_held_back_reminder(Shell& shell);

@@ -18,6 +18,7 @@
 #include "app/window_events.h"
 #include "base/clock.h"
 #include "core/app_state.h"
+#include "core/standing_events.h"
 #include "reminders/ring_commands.h"
 #include "shell/headless/headless_shell.h"
 #include "shell/timers.h"
@@ -59,6 +60,7 @@ class ProgramFixture {
     config.timers = timers;
     config.command_handler = make_command_handler(registry);
     config.on_window_event = on_window_event;
+    config.on_page_listen = send_standing_state;
     SetupOptions setup;
     setup.diagnostics = &diagnostics;
     setup.start_scheduler = [this](Shell&) { ++scheduler_starts; };

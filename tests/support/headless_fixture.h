@@ -27,6 +27,7 @@ struct HeadlessFixtureOptions {
   // The commands the pages can reach; none: every command is unhandled.
   std::shared_ptr<const CommandRegistry> registry{};
   WindowEventCallback on_window_event{};
+  PageListenCallback on_page_listen{};
   RunEventCallback on_run_event{};
   // Runs inside the shell's setup, after the AppState was registered.
   SetupCallback setup{};
@@ -55,6 +56,7 @@ class HeadlessFixture {
     config.timers = timers;
     if (options.registry) config.command_handler = make_command_handler(options.registry);
     config.on_window_event = std::move(options.on_window_event);
+    config.on_page_listen = std::move(options.on_page_listen);
     bool register_state = options.register_app_state;
     std::shared_ptr<AppState> state = app;
     SetupCallback user_setup = std::move(options.setup);

@@ -179,8 +179,12 @@ describe('month view', { skip }, () => {
         '2026-03-18': { id: 'review', title: '评审会', n: '', tooltip: '提前 2 天提醒 · 评审会' },
         '2026-03-19': { id: 'review', title: '评审会', n: '', tooltip: '提前 1 天提醒 · 评审会' },
       });
-      // The today card counts today's marks.
-      assert.equal(await page.textContent('#tcEarly'), '1');
+      // The today card counts today's marks while no reminder is held back. The back end runs
+      // on the real clock, which may find these March plans long overdue and hold them back,
+      // and it tells a page that subscribes how many; here the page is told none are.
+      session.send({ op: 'emit', event: 'reminder-suppressed', payload: { count: 0 } });
+      await afterReload(session, page, () => document.getElementById('tcEarly').textContent === '1', null,
+                        "today's mark count on the card");
     });
   });
 

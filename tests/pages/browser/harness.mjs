@@ -85,6 +85,7 @@ export class ShellSession {
   // `plans`, `archive`, `tombstones`: arrays the program finds in plans.json,
   //   plans-archive.json and tombstones.json at start; `settings`: settings.json's object.
   // `files`: more files of the data folder, name -> text (written as given).
+  // `folders`: folders made in the data folder (a folder at a file's name makes its write fail).
   // `env`: more environment for the shell process.
   // `initScripts`: scripts (texts) run in every page before the window's own init script
   //   and the page's scripts, e.g. to record what a page sends.
@@ -134,14 +135,15 @@ export class ShellSession {
     this.carriedStorage = {};
   }
 
-  #seed({ plans = null, archive = null, tombstones = null, settings = null, files = {} }) {
+  #seed({ plans = null, archive = null, tombstones = null, settings = null, files = {}, folders = [] }) {
     const seeded = { ...files };
     if (plans !== null) seeded['plans.json'] = JSON.stringify({ version: 1, plans });
     if (archive !== null) seeded['plans-archive.json'] = JSON.stringify({ version: 1, plans: archive });
     if (tombstones !== null) seeded['tombstones.json'] = JSON.stringify({ version: 1, tombstones });
     if (settings !== null) seeded['settings.json'] = JSON.stringify(settings);
-    if (Object.keys(seeded).length === 0) return;
+    if (Object.keys(seeded).length === 0 && folders.length === 0) return;
     mkdirSync(this.dataDir, { recursive: true });
+    for (const folder of folders) mkdirSync(join(this.dataDir, folder), { recursive: true });
     for (const [name, text] of Object.entries(seeded)) writeFileSync(join(this.dataDir, name), text);
   }
 

@@ -42,4 +42,41 @@ describe('page runtime on the browser shell', { skip }, () => {
       await session.stop();
     }
   });
+
+  it('tells a page that subscribes late the held-back count and the save error of the start', async () => {
+    const late = new Date(Date.now() - 3 * 3600 * 1000).toISOString();
+    const plans = ['a', 'b', 'c'].map((id) => ({ id, title: `计划 ${id}`, status: 'pending', importance: 3,
+                                                 remindAt: late }));
+    delete plans[2].importance;  // the load repairs it and saves at once, into a folder: it fails
+    const session = await ShellSession.start(browser, { plans, folders: ['plans.json.tmp'] });
+    try {
+      const listen = (page) => page.evaluate(() => {
+        window.__heard = [];
+        for (const name of ['reminder-suppressed', 'save-failed']) {
+          window.__VASKEL__.listen(name, (event) => window.__heard.push([event.event, event.payload]));
+        }
+      });
+      const heard = (page) => page.evaluate(() => window.__heard);
+      const expected = [['reminder-suppressed', { count: 3 }],
+                        ['save-failed', { error: '创建临时文件失败: Is a directory' }]];
+      const sorted = (events) => [...events].sort((a, b) => a[0].localeCompare(b[0]));
+      // A window that listens early hears each state once, announced before or after it
+      // listened; once it has, the first scheduler pass is over.
+      const early = await session.openTestWindow('early');
+      await listen(early);
+      await early.waitForFunction(() => window.__heard.length >= 2, null, { timeout: 10000 });
+      // The main page subscribes only now, long after the announcements: it is told both.
+      const main = await session.page('main');
+      await session.waitFor((line) => line.type === 'loaded' && line.label === 'main', 'main loaded');
+      await listen(main);
+      await main.waitForFunction(() => window.__heard.length >= 2, null, { timeout: 10000 });
+      assert.deepEqual(sorted(await heard(main)), expected);
+      // Told to the subscribing window alone: the early one heard nothing more. Its own call
+      // answers after anything sent to it before.
+      await early.evaluate(() => window.__VASKEL__.invoke('app_info'));
+      assert.deepEqual(sorted(await heard(early)), expected);
+    } finally {
+      await session.stop();
+    }
+  });
 });
