@@ -11,18 +11,23 @@ scripts/install-deps.sh test || { echo "test.sh: installing the dependencies fai
 jobs=$(nproc)
 passed=0
 failed=0
+skipped=0
 failed_suites=()
 
-# ctest prints "N% tests passed, F tests failed out of T"; add its figures to ours.
+# ctest prints "N% tests passed, F tests failed out of T", where T counts the skipped tests
+# too; it lists those as "(Skipped)" under "The following tests did not run". Add its figures
+# to ours with the skipped ones apart.
 count_ctest() {
   local line
   line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -n 1)
   [ -n "$line" ] || return 0
-  local bad total
+  local bad total skips
   bad=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
   total=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
-  passed=$((passed + total - bad))
+  skips=$(grep -cE '^\s*[0-9]+ - .*\(Skipped\)$' "$1")
+  passed=$((passed + total - bad - skips))
   failed=$((failed + bad))
+  skipped=$((skipped + skips))
 }
 
 # cpp_suite NAME BUILD-DIR [cmake options...]: configure, build and run one C++ test build.
@@ -56,7 +61,8 @@ cpp_suite release build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVASKEL_DESKT
 cpp_suite asan build/asan -DCMAKE_BUILD_TYPE=Debug -DVASKEL_SANITIZE=address -DVASKEL_DESKTOP=OFF -DVASKEL_BENCH=OFF
 cpp_suite tsan build/tsan -DCMAKE_BUILD_TYPE=Debug -DVASKEL_SANITIZE=thread -DVASKEL_DESKTOP=OFF -DVASKEL_BENCH=OFF
 
-# Script suites print a last line "NAME: P passed, F failed" and exit non-zero on failure. The
+# Script suites print a last line "NAME: P passed, F failed[, K skipped]" and exit non-zero on
+# failure. The
 # first is clang's check of the lock annotations over the libraries of the release build.
 for suite in scripts/check_thread_safety.py tests/pages/run.sh tests/smoke/run.sh tests/popup/run.sh tests/program/run.sh tests/program/reminders.sh tests/reports/run.sh; do
   [ -x "$suite" ] || continue
@@ -68,6 +74,7 @@ for suite in scripts/check_thread_safety.py tests/pages/run.sh tests/smoke/run.s
   if [ -n "$line" ]; then
     passed=$((passed + $(sed -E 's/.*: ([0-9]+) passed.*/\1/' <<<"$line")))
     failed=$((failed + $(sed -E 's/.* ([0-9]+) failed.*/\1/' <<<"$line")))
+    grep -qE 'skipped$' <<<"$line" && skipped=$((skipped + $(sed -E 's/.* ([0-9]+) skipped$/\1/' <<<"$line")))
   elif [ $status -ne 0 ]; then
     failed=$((failed + 1))
   fi
@@ -79,5 +86,5 @@ if [ ${#failed_suites[@]} -gt 0 ]; then
   echo "failing: ${failed_suites[*]}"
   [ $failed -gt 0 ] || failed=1
 fi
-echo "total: $passed passed, $failed failed"
+echo "total: $passed passed, $failed failed, $skipped skipped"
 [ $failed -eq 0 ] && [ ${#failed_suites[@]} -eq 0 ]

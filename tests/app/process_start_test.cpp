@@ -4,12 +4,16 @@
 
 #include <chrono>
 #include <future>
+#include <set>
 #include <sstream>
+#include <string>
 #include <thread>
 
 #include "app/single_instance.h"
 #include "app/startup_log.h"
+#include "base/json.h"
 #include "core/app_state.h"
+#include "core/command_table.h"
 #include "reminders/ring_commands.h"
 #include "shell/headless/headless_shell.h"
 #include "sound/fake_ring_player.h"
@@ -89,6 +93,29 @@ TEST(RunProgramTest, RegistersTheCommandsOfEveryModuleOnce) {
   }
   register_program_commands(registry);
   EXPECT_EQ(registry.names(), names);
+}
+
+// The program registers every command of the table but those that tests/support's one list
+// names as not written yet: losing a command fails here, and so does registering one of the
+// list without taking it off the list (the page suites read it too).
+TEST(RunProgramTest, RegistersEveryTableCommandButTheListedOnes) {
+  const std::optional<std::string> text =
+      testing::read_file(std::string(VASKEL_SOURCE_DIR) + "/tests/support/unregistered_commands.json");
+  ASSERT_TRUE(text.has_value());
+  const Json listed = parse_json(*text).value().at("commands");
+  std::set<std::string> expected_missing;
+  for (const Json& name : listed) {
+    EXPECT_TRUE(is_table_command(name.get<std::string>())) << name << " is listed but not in the table";
+    EXPECT_TRUE(expected_missing.insert(name.get<std::string>()).second) << name << " is listed twice";
+  }
+  CommandRegistry registry;
+  register_program_commands(registry);
+  std::set<std::string> missing;
+  for (const CommandInfo& command : command_table()) {
+    if (!registry.contains(command.name)) missing.insert(std::string(command.name));
+  }
+  EXPECT_EQ(missing, expected_missing);
+  EXPECT_EQ(registry.names().size() + missing.size(), kCommandCount);
 }
 
 TEST(RunProgramTest, AShellThatCannotBeBuiltGivesExitCodeOneAndTheLog) {

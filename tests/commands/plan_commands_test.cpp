@@ -426,7 +426,9 @@ TEST(DeletePlan, RemovesEveryCopyRecordsATombstoneAndRewritesPlansJson) {
   EXPECT_EQ(harness.call("delete_plan", {{"id", "a"}}), Json(true));
   EXPECT_THAT(harness.stored_ids(), ElementsAre("b", "c"));
   EXPECT_THAT(harness.file_ids("plans.json"), ElementsAre("b", "c"));
-  const Json tombstones = parse_json(*harness.file_bytes("tombstones.json")).value();
+  const std::optional<std::string> tombstone_file = harness.file_bytes("tombstones.json");
+  ASSERT_TRUE(tombstone_file.has_value()) << "tombstones.json was not written";
+  const Json tombstones = parse_json(*tombstone_file).value();
   EXPECT_EQ(tombstones, (Json{{"tombstones", {{{"id", "a"}, {"deletedAt", at(kNow + 1234)},
                                                {"updatedAt", at(kNow + 1234)}}}},
                               {"version", 1}}));

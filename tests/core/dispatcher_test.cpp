@@ -269,12 +269,6 @@ TEST(CommandRegistry, AcceptsOnlyTableNamesAndEachOnce) {
   EXPECT_THAT(registry.names(), ElementsAre("list_plans"));
 }
 
-TEST(CommandRegistry, EveryNameRegisteredInTheProcessRegistryIsInTheTable) {
-  for (const std::string& name : command_registry().names()) {
-    EXPECT_TRUE(is_table_command(name)) << name;
-  }
-}
-
 TEST(CommandTable, HoldsTheFiftyNineDistinctSnakeCaseNames) {
   auto table = command_table();
   ASSERT_EQ(table.size(), 59u);

@@ -4,7 +4,9 @@
 # missing or older than package-lock.json.
 # Usage: tests/pages/run.sh   (VASKEL_BUILD: the build folder holding vaskel_browser_shell,
 #                              default build/release)
-# Prints one last line "pages: N passed, M failed"; exits non-zero when anything failed.
+# Prints one last line "pages: N passed, M failed, K skipped" (skipped: the checks to do while
+# their commands are still on tests/support/unregistered_commands.json); exits non-zero when
+# anything failed.
 set -u
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$repo"
@@ -12,7 +14,7 @@ export VASKEL_BUILD=${VASKEL_BUILD:-build/release}
 
 failed=0
 summary() {
-  echo "pages: $1 passed, $2 failed"
+  echo "pages: $1 passed, $2 failed, ${3:-0} skipped"
   [ "$2" -eq 0 ]
   exit $?
 }
@@ -53,10 +55,12 @@ fi
 pass=$(grep -E '^# pass [0-9]+' "$log" | tail -n 1 | awk '{print $3}')
 fail=$(grep -E '^# fail [0-9]+' "$log" | tail -n 1 | awk '{print $3}')
 todo=$(grep -E '^# todo [0-9]+' "$log" | tail -n 1 | awk '{print $3}')
+node_skipped=$(grep -E '^# skipped [0-9]+' "$log" | tail -n 1 | awk '{print $3}')
 cancelled=$(grep -E '^# cancelled [0-9]+' "$log" | tail -n 1 | awk '{print $3}')
 rm -f "$log"
 pass=${pass:-0}
 fail=$(( ${fail:-0} + ${cancelled:-0} + failed ))
+skipped=$(( ${todo:-0} + ${node_skipped:-0} ))
 [ $status -eq 0 ] || [ "$fail" -gt 0 ] || fail=1
 
 # The same bridge suite in WebKitGTK, when this build has the desktop shell.
@@ -73,8 +77,9 @@ if [ -x "$gtk_runner" ]; then
   if [ -n "$line" ]; then
     pass=$((pass + $(sed -E 's/.*: ([0-9]+) passed.*/\1/' <<<"$line")))
     fail=$((fail + $(sed -E 's/.* ([0-9]+) failed.*/\1/' <<<"$line")))
+    grep -qE 'skipped$' <<<"$line" && skipped=$((skipped + $(sed -E 's/.* ([0-9]+) skipped$/\1/' <<<"$line")))
   fi
   [ $gtk_status -eq 0 ] || [ "$fail" -gt 0 ] || fail=1
 fi
-[ "${todo:-0}" -eq 0 ] || echo "pages: ${todo} pending (their commands are not registered yet)"
-summary "$pass" "$fail"
+[ "$skipped" -eq 0 ] || echo "pages: ${skipped} to do (their commands are still on tests/support/unregistered_commands.json)"
+summary "$pass" "$fail" "$skipped"

@@ -200,13 +200,14 @@ TEST(DueReminders, HeldBackCountIsAnnouncedOnlyWhenItChanges) {
   EXPECT_EQ(counts, (std::vector<Json>{{{"count", 1}}, {{"count", 2}}}));
 }
 
+// Nine held back, two of them stale: seven could be released, so the limit of five shows.
 TEST(DueReminders, FlushSuppressedReleasesUpToFiveDueOnes) {
   ReminderFixture fixture;
   std::vector<Json> plans;
-  for (int i = 1; i <= 7; ++i) plans.push_back(fixture.plan("h" + std::to_string(i), -3 * kHour));
+  for (int i = 1; i <= 9; ++i) plans.push_back(fixture.plan("h" + std::to_string(i), -3 * kHour));
   fixture.add_plans(plans);
   fixture.reschedule();
-  ASSERT_EQ(fixture.held_back_ids().size(), 7u);
+  ASSERT_EQ(fixture.held_back_ids().size(), 9u);
 
   // The first two went stale meanwhile: one acknowledged, one deleted.
   fixture.change_plan("h1", [](Json& plan) { plan["ackAt"] = "2025-06-15T12:00:00.000Z"; });
@@ -224,6 +225,14 @@ TEST(DueReminders, FlushSuppressedReleasesUpToFiveDueOnes) {
   EXPECT_EQ(*answer, (Json{{"ok", true}, {"shown", 5}}));
   EXPECT_EQ(fixture.current_id(), "h3");
   EXPECT_EQ(fixture.queued_ids(), (std::vector<std::string>{"h4", "h5", "h6", "h7"}));
+  EXPECT_EQ(fixture.held_back_ids(), (std::vector<std::string>{"h8", "h9"}));
+  EXPECT_EQ(fixture.sent("reminder-suppressed").back().payload, (Json{{"count", 2}}));
+
+  const Result<Json> rest = fixture.shell->invoke("main", "flush_suppressed");
+  fixture.settle();
+  ASSERT_TRUE(rest.ok());
+  EXPECT_EQ(*rest, (Json{{"ok", true}, {"shown", 2}}));
+  EXPECT_EQ(fixture.queued_ids(), (std::vector<std::string>{"h4", "h5", "h6", "h7", "h8", "h9"}));
   EXPECT_TRUE(fixture.held_back_ids().empty());
   EXPECT_EQ(fixture.sent("reminder-suppressed").back().payload, (Json{{"count", 0}}));
 

@@ -1,5 +1,6 @@
 # Shared by the desktop test scripts: their own session bus, X server (Xvfb) and window
-# manager (openbox); pass/fail counting with one summary line "SUITE: N passed, M failed";
+# manager (openbox); pass/fail counting with one summary line "SUITE: N passed, M failed,
+# K skipped" (skipped: a check left to do, see skip);
 # and clean-up of every process they start. A script sets SUITE and sources this file.
 # VASKEL_<SUITE>_KEEP=1 keeps the work folder of a failed run, =all of any run.
 
@@ -20,8 +21,11 @@ x_session_enter() {
 
 passed=0
 failed=0
+skipped=0
 pass() { passed=$((passed + 1)); echo "  ok   $1"; }
 fail() { failed=$((failed + 1)); echo "  FAIL $1${2:+: $2}"; }
+# A check that could not run yet: counted apart, never as a pass.
+skip() { skipped=$((skipped + 1)); echo "  todo $1${2:+: $2}"; }
 # check NAME DETAIL COMMAND...: passes when the command succeeds.
 check() {
   local name=$1 detail=$2
@@ -29,7 +33,7 @@ check() {
   if "$@"; then pass "$name"; else fail "$name" "$detail"; fi
 }
 finish() {
-  echo "$SUITE: $passed passed, $failed failed"
+  echo "$SUITE: $passed passed, $failed failed, $skipped skipped"
   [ "$failed" -eq 0 ]
   exit $?
 }

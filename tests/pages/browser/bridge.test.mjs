@@ -7,6 +7,7 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { ShellSession, browserShellBuilt, launchChromium } from './harness.mjs';
+import { isExpectedMissing, unregisteredCommands } from './unregistered_commands.mjs';
 
 const skip = !browserShellBuilt() && 'the browser shell is not built (set VASKEL_BUILD)';
 let browser;
@@ -15,11 +16,12 @@ before(async () => { if (!skip) browser = await launchChromium(); });
 after(async () => { await browser?.close(); });
 
 describe('bridge on the browser shell', { skip }, () => {
-  it('passes the conformance suite (checks needing unregistered commands are todo)', async (t) => {
+  it('passes the conformance suite (checks needing listed unregistered commands are todo)', async (t) => {
     const session = await ShellSession.start(browser);
     try {
       const page = await session.openTestWindow('bridgeTest');
-      const checks = await page.evaluate(() => window.__bridgeSuite.run());
+      const checks = await page.evaluate((unregistered) => window.__bridgeSuite.run({ unregistered }),
+                                         unregisteredCommands);
       assert.ok(checks.length >= 8, `only ${checks.length} checks ran`);
       for (const result of checks) {
         if (result.pending) {
@@ -39,7 +41,7 @@ describe('bridge on the browser shell', { skip }, () => {
       const page = await session.openTestWindow('bridgeTest');
       const stored = await page.evaluate(() => window.api.addPlan({ title: '写周报', importance: 5 })
           .catch((error) => ({ refused: error })));
-      if (stored.refused === '命令 add_plan 不存在') {
+      if (isExpectedMissing(stored.refused, 'add_plan')) {
         t.todo('needs add_plan');
         return;
       }
@@ -168,7 +170,7 @@ describe('bridge on the browser shell', { skip }, () => {
          const answers = await page.evaluate(() => Promise.all([1, 2].map(() =>
            window.api.exportExcel([{ id: 'a', title: '周会' }]).catch((error) => ({ refused: error })))));
          for (const answer of answers) {
-           assert.ok(answer.refused === '命令 excel_pick_save 不存在' ||
+           assert.ok(isExpectedMissing(answer.refused, 'excel_pick_save') ||
                      (answer.ok === false && answer.canceled === true), JSON.stringify(answer));
          }
          assert.equal(await scripts(), 1, 'concurrent exports share one load');

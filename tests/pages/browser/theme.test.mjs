@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
 import { ShellSession, browserShellBuilt, launchChromium } from './harness.mjs';
+import { isExpectedMissing } from './unregistered_commands.mjs';
 
 const skip = !browserShellBuilt() && 'the browser shell is not built (set VASKEL_BUILD)';
 let browser;
@@ -85,7 +86,7 @@ describe('theme on the browser shell', { skip }, () => {
       const pages = [await session.openTestWindow('pageA'), await session.openTestWindow('pageB')];
       const answer = await pages[0].evaluate(() => window.api.updateSettings({ theme: 'dark' })
           .catch((error) => ({ refused: error })));
-      if (answer.refused === '命令 update_settings 不存在') {
+      if (isExpectedMissing(answer.refused, 'update_settings')) {
         t.todo('needs update_settings');
         return;
       }

@@ -8,6 +8,8 @@
 // Usage: pages_gtk SUITE LABEL PAGE program|open [RUN]
 #include <atomic>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -40,6 +42,17 @@ void print_line(const std::string& line) {
   std::fflush(stdout);
 }
 
+// The one list of the commands still expected to be missing
+// (tests/support/unregistered_commands.json), for the suites' checks of unknown commands.
+Json unregistered_commands() {
+  std::ifstream in(std::string(VASKEL_SOURCE_DIR) + "/tests/support/unregistered_commands.json");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Result<Json> listed = parse_json(text);
+  if (listed && listed->contains("commands")) return listed->at("commands");
+  print_line("check gtk:unregistered-list fail cannot read tests/support/unregistered_commands.json");
+  return Json::array();
+}
+
 // Starts the suite once the window shows its page and has finished loading; harmless when
 // evaluated again, or too early in a window still on its previous document.
 std::string start_script(const Suite& suite) {
@@ -50,7 +63,7 @@ std::string start_script(const Suite& suite) {
          "  window.__SMOKE_STARTED__ = true;\n"
          "  import('./test/smoke/run.js')\n"
          "    .then(function (entry) { return entry.runSmoke(" + dump_compact(Json(suite.name)) +
-         ", " + std::to_string(suite.run) + "); })\n"
+         ", " + std::to_string(suite.run) + ", " + dump_compact(unregistered_commands()) + "); })\n"
          "    .catch(function (error) {\n"
          "      window.__VASKEL__.invoke('smoke_report', { checks: [{ name: 'suite-loads', ok: false,\n"
          "        detail: String(error && error.message || error) }] });\n"

@@ -12,8 +12,9 @@
 #     and restores it. Then on the calendar's seed: calendar-month-light.png,
 #     calendar-week-light.png and their dark twins.
 # Usage: tests/pages/gtk/run.sh BUILD_DIR   (the desktop build holding pages_gtk and vaskel)
-# Prints "  ok NAME", "  FAIL NAME: DETAIL" or "  todo NAME: DETAIL" a check and one last
-# line "pages-gtk: N passed, M failed"; exits non-zero when anything failed.
+# Prints "  ok NAME", "  FAIL NAME: DETAIL" or "  todo NAME: DETAIL" (a check that needs a
+# command still on tests/support/unregistered_commands.json) a check and one last line
+# "pages-gtk: N passed, M failed, K skipped"; exits non-zero when anything failed.
 # VASKEL_PAGES_GTK_KEEP=1 keeps the work folder of a failed run, =all of any run.
 set -u
 
@@ -77,7 +78,7 @@ run_suite() {
       detail=${detail# }
       case $verdict in
         ok) pass "$check$suffix" ;;
-        pending) echo "  todo $check$suffix: $detail" ;;
+        pending) skip "$check$suffix" "$detail" ;;
         *) fail "$check$suffix" "$detail" ;;
       esac
     done < <(grep '^check ' "$out")

@@ -1,7 +1,8 @@
 // The bridge conformance suite: window.api over a real window shell and the real back end.
 // The same checks run in Chromium against the browser shell and in a WebKitGTK web view
-// against the desktop shell. Each check is {name, ok, pending, detail}; a check is pending
-// when a command it needs is not registered in this build (the shell's not-found refusal).
+// against the desktop shell. Each check is {name, ok, pending, detail}. A check is pending
+// when a command it needs is refused as unknown and `options.unregistered` (the runner's copy
+// of tests/support/unregistered_commands.json) lists it; any other unknown command fails it.
 
 const EVENT_WAIT_MS = 3000;
 
@@ -34,6 +35,7 @@ export async function runBridgeSuite(window, options = {}) {
   const runtime = window.__VASKEL__;
   const checks = [];
   const only = options.only ? new Set(options.only) : null;
+  const unregistered = new Set(options.unregistered || []);
   const notFoundProbe = {};
 
   async function check(name, body) {
@@ -51,12 +53,12 @@ export async function runBridgeSuite(window, options = {}) {
     }
   }
 
-  // Runs a bridge call; a not-found refusal of `command` makes the check pending.
+  // Runs a bridge call; a not-found refusal of a listed `command` makes the check pending.
   async function call(command, promise) {
     try {
       return await promise;
     } catch (error) {
-      if (isNotFound(error, command)) {
+      if (isNotFound(error, command) && unregistered.has(command)) {
         notFoundProbe[command] = error;
         throw { pending: command };
       }

@@ -1,7 +1,7 @@
 // The entry of the in-page smoke suites that tests/pages/gtk/run.sh runs in WebKitGTK. The
 // runner (pages_gtk) evaluates runSmoke(NAME, RUN) in the suite's window once it has loaded;
 // the suite's checks go back through the command "smoke_report". A suite is a module of this
-// folder whose default export is `async (kit, { run }) => {…}`; add it to SUITES and a line
+// folder whose default export is `async (kit, { run, unregistered }) => {…}`; add it to SUITES and a line
 // to tests/pages/gtk/suites.
 import { createKit } from './kit.js';
 
@@ -14,14 +14,15 @@ const SUITES = {
   plans: () => import('./plans.js'),
 };
 
-export async function runSmoke(name, run) {
+// `unregistered`: the commands still expected to be missing (tests/support's one list).
+export async function runSmoke(name, run, unregistered = []) {
   const runtime = window.__VASKEL__;
   await runtime.invoke('smoke_started');
   const kit = createKit();
   try {
     if (!Object.hasOwn(SUITES, name)) throw new Error(`no smoke suite named ${name}`);
     const suite = (await SUITES[name]()).default;
-    await suite(kit, { run });
+    await suite(kit, { run, unregistered });
   } catch (error) {
     kit.fail('suite', error);
   }
