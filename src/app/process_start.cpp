@@ -14,6 +14,7 @@
 #include "app/window_events.h"
 #include "commands/info_commands.h"
 #include "commands/plan_commands.h"
+#include "commands/report_commands.h"
 #include "commands/settings_commands.h"
 #include "commands/tag_commands.h"
 #include "commands/window_commands.h"
@@ -59,6 +60,7 @@ void register_program_commands(CommandRegistry& registry) {
   (void)register_window_commands(registry);
   (void)register_reminder_commands(registry);
   (void)register_ring_commands(registry);
+  (void)register_report_commands(registry);
 }
 
 ShellConfig program_shell_config(PageSet pages, SetupOptions setup) {
