@@ -7,3 +7,5 @@ import './plan-dialogs.js';
 import './plan-list.js';
 import './plan-actions.js';
 import './snooze-dialog.js';
+import './monthly-report.js';
+import './biweekly-report.js';
