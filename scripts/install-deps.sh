@@ -18,6 +18,8 @@ test_packages=(
   fonts-noto-cjk chromium sox curl libglib2.0-bin procps iproute2 python3 dbus-daemon clang-14
   # The biweekly Word document read back by another reader and converted by LibreOffice.
   libreoffice-writer-nogui python3-docx poppler-utils
+  # The saved monthly report opened from its file in WebKitGTK by a small Python program.
+  python3-gi gir1.2-webkit2-4.1
 )
 art_packages=(librsvg2-bin imagemagick)
 

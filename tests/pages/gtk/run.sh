@@ -11,6 +11,12 @@
 #     list-tomorrow-THEME.png and form-THEME.png); a double click on its title bar maximises
 #     and restores it. Then on the calendar's seed: calendar-month-light.png,
 #     calendar-week-light.png and their dark twins.
+#     Then on the reports' seed: the monthly and the biweekly dialog, light and dark
+#     (report-monthly-light.png, report-biweekly-light.png, ...); in the light run both are saved
+#     through the desktop's own file dialog, answered with Return, the program hands the saved
+#     file to the desktop's default handler (here a recorder of its arguments), and the saved
+#     monthly report is opened from its file in WebKitGTK with no network (open_report.py,
+#     report-webkit.png).
 # Usage: tests/pages/gtk/run.sh BUILD_DIR   (the desktop build holding pages_gtk and vaskel)
 # Prints "  ok NAME", "  FAIL NAME: DETAIL" or "  todo NAME: DETAIL" (a check that needs a
 # command still on tests/support/unregistered_commands.json) a check and one last line
@@ -30,7 +36,7 @@ x_session_enter "$0" "$build"
 
 # xprop and xdotool print window titles in the locale's encoding.
 export LC_ALL=C.UTF-8
-require_tools Xvfb openbox xdotool xwininfo xprop import convert node timeout
+require_tools Xvfb openbox xdotool xwininfo xprop import convert compare node timeout od
 [ -x "$runner" ] || fail "runner built" "$runner not found"
 [ "$failed" -eq 0 ] || finish
 
@@ -234,6 +240,111 @@ photograph_views() {
   wait "$pid" 2>/dev/null
 }
 
+# The desktop's default handler for web pages and Word documents in this home: a recorder
+# that writes the number of its arguments and then each one, a line each.
+install_open_recorder() {
+  mkdir -p "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME"
+  printf '#!/bin/sh\nprintf "%%s\\n" "$#" "$@" >"%s/opened.$$"\n' "$HOME" >"$HOME/record-open.sh"
+  chmod +x "$HOME/record-open.sh"
+  local types="text/html;application/vnd.openxmlformats-officedocument.wordprocessingml.document;"
+  printf '[Desktop Entry]\nType=Application\nName=Record open\nExec=%s %%f\nMimeType=%s\nNoDisplay=true\n' \
+    "$HOME/record-open.sh" "$types" >"$XDG_DATA_HOME/applications/vaskel-record-open.desktop"
+  printf '[Default Applications]\ntext/html=vaskel-record-open.desktop\n%s=vaskel-record-open.desktop\n' \
+    "application/vnd.openxmlformats-officedocument.wordprocessingml.document" >"$XDG_CONFIG_HOME/mimeapps.list"
+}
+
+# save_through_dialog NAME X Y TITLE: clicks 生成并保存 at X Y, answers the file dialog titled
+# TITLE with Return (its proposed name in its start folder) and waits for the default
+# handler. Sets $opened to the one path it was handed.
+save_through_dialog() {
+  local name=$1 title=$4 chooser record
+  opened=""
+  rm -f "$HOME"/opened.*
+  xdotool mousemove "$2" "$3" click 1
+  if ! wait_for 100 sh -c "xdotool search --onlyvisible --name '^$title\$' | grep -q ."; then
+    fail "$name: 生成并保存 opens the file dialog" "no window titled $title"
+    return 1
+  fi
+  chooser=$(xdotool search --onlyvisible --name "^$title\$" | head -n1)
+  xdotool windowactivate --sync "$chooser" >/dev/null 2>&1
+  sleep 0.5
+  xdotool key Return
+  if ! wait_for 100 sh -c "ls '$HOME'/opened.* >/dev/null 2>&1"; then
+    fail "$name: the saved file goes to the default handler" "the handler never ran"
+    return 1
+  fi
+  sleep 0.2
+  record=$(cat "$HOME"/opened.*)
+  if [ "$(head -n1 <<<"$record")" != 1 ]; then
+    fail "$name: the saved file goes to the default handler as one argument" "$(tr '\n' ' ' <<<"$record")"
+    return 1
+  fi
+  opened=$(sed -n 2p <<<"$record")
+  pass "$name: saved through the file dialog and handed to the default handler as one argument"
+}
+
+# shows_dialog SHOT: the capture differs from the main page without a dialog over at least
+# 100,000 pixels (a dialog of 460 by 450 and its veil).
+shows_dialog() {
+  local differing
+  differing=$(compare -metric AE "$work/reports-main.png" "$1" null: 2>&1)
+  [ "${differing%%.*}" -gt 100000 ] 2>/dev/null
+}
+
+# photograph_reports THEME: the two report dialogs in the real program; in the light theme
+# each is saved too, and the monthly report opened in WebKitGTK.
+photograph_reports() {
+  local theme=$1 pid id x y expected line
+  node "$here/seeds/reports.mjs" "$data" "shot-$theme" || { fail "seed of the $theme report screenshots"; return; }
+  "$vaskel" >"$HOME/vaskel-reports-$theme.out" 2>"$HOME/vaskel-reports-$theme.err" &
+  pid=$!
+  pids+=("$pid")
+  if ! wait_for 300 sh -c "xdotool search --onlyvisible --pid $pid --name '^Vaskel\$' | grep -q ."; then
+    fail "vaskel shows the main page for the reports ($theme)" "$(tail -n 3 "$HOME/vaskel-reports-$theme.err" | tr '\n' ' ')"
+    kill "$pid" 2>/dev/null
+    return
+  fi
+  id=$(xdotool search --onlyvisible --pid "$pid" --name '^Vaskel$' | head -n1)
+  xdotool windowactivate --sync "$id" >/dev/null 2>&1
+  shoot "$id" "$work/reports-notice.png"
+  xdotool key Escape
+  shoot "$id" "$work/reports-main.png"
+  read -r x y < <(xwininfo -id "$id" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} END {print x, y}')
+  # The sidebar's 月报 and 双周报, and each dialog's 生成并保存, in the 1280 by 820 window.
+  xdotool mousemove $((x + 115)) $((y + 728)) click 1
+  shoot "$id" "$shots/report-monthly-$theme.png" && shows_dialog "$shots/report-monthly-$theme.png" &&
+    pass "screenshot of the monthly report dialog ($theme)" ||
+    fail "screenshot of the monthly report dialog ($theme)" "the window never settled, or shows no dialog"
+  if [ "$theme" = light ] && save_through_dialog "monthly report" $((x + 801)) $((y + 604)) '导出月报（网页）'; then
+    expected="$HOME/Vaskel月报_$(date +%Y-%m).html"
+    check "monthly report: saved under its proposed name in the home folder" "$opened" [ "$opened" = "$expected" ]
+    check "monthly report: the saved file is the document" "$(head -c 40 "$opened" 2>&1)" \
+      sh -c "head -c 15 '$opened' | grep -qx '<!doctype html>'"
+    while IFS= read -r line; do
+      case $line in
+        ok\ *) pass "saved report in WebKitGTK: ${line#ok }" ;;
+        *) fail "saved report in WebKitGTK: ${line#FAIL }" ;;
+      esac
+    done < <(timeout 120 /usr/bin/python3 "$here/open_report.py" "$opened" "$shots/report-webkit.png" 2>"$HOME/open-report.err" ||
+             echo "FAIL runs: $(tail -n 2 "$HOME/open-report.err" | tr '\n' ' ')")
+  fi
+  # Escape closes the dialog, whose veil takes clicks until its fade-out is over.
+  xdotool key Escape
+  sleep 0.5
+  xdotool mousemove $((x + 184)) $((y + 728)) click 1
+  shoot "$id" "$shots/report-biweekly-$theme.png" && shows_dialog "$shots/report-biweekly-$theme.png" &&
+    pass "screenshot of the biweekly report dialog ($theme)" ||
+    fail "screenshot of the biweekly report dialog ($theme)" "the window never settled, or shows no dialog"
+  if [ "$theme" = light ] && save_through_dialog "biweekly report" $((x + 801)) $((y + 682)) '导出双周报（Word）'; then
+    check "biweekly report: saved under its proposed name in the home folder" "$opened" \
+      sh -c "case '$opened' in '$HOME'/双周例会汇报材料_*-*.docx) exit 0 ;; *) exit 1 ;; esac"
+    check "biweekly report: the saved file is a ZIP package" "$(head -c 4 "$opened" | od -c | head -n1)" \
+      sh -c "head -c 4 '$opened' | od -An -tx1 | grep -q '50 4b 03 04'"
+  fi
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+}
+
 if [ -x "$vaskel" ]; then
   mkdir -p "$shots"
   fresh_home shots
@@ -242,6 +353,10 @@ if [ -x "$vaskel" ]; then
   fresh_home views
   photograph_views light
   photograph_views dark
+  fresh_home reports
+  install_open_recorder
+  photograph_reports light
+  photograph_reports dark
 else
   fail "vaskel built" "$vaskel not found"
 fi

@@ -12,6 +12,7 @@ const SUITES = {
   minibar: () => import('./minibar.js'),
   calendar: () => import('./calendar.js'),
   plans: () => import('./plans.js'),
+  reports: () => import('./reports.js'),
 };
 
 // `unregistered`: the commands still expected to be missing (tests/support's one list).
