@@ -12,7 +12,9 @@
 #include "app/single_instance.h"
 #include "app/startup_log.h"
 #include "app/window_events.h"
+#include "commands/backup_commands.h"
 #include "commands/info_commands.h"
+#include "commands/json_commands.h"
 #include "commands/plan_commands.h"
 #include "commands/report_commands.h"
 #include "commands/settings_commands.h"
@@ -61,6 +63,8 @@ void register_program_commands(CommandRegistry& registry) {
   (void)register_reminder_commands(registry);
   (void)register_ring_commands(registry);
   (void)register_report_commands(registry);
+  (void)register_json_commands(registry);
+  (void)register_backup_commands(registry, apply_settings_change);
 }
 
 ShellConfig program_shell_config(PageSet pages, SetupOptions setup) {

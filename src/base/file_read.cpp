@@ -29,6 +29,12 @@ class FileDescriptor {
 }  // namespace
 
 Result<std::string> read_regular_file(const std::filesystem::path& path, std::uintmax_t max_bytes) {
+  std::uintmax_t ignored = 0;
+  return read_regular_file(path, max_bytes, ignored);
+}
+
+Result<std::string> read_regular_file(const std::filesystem::path& path, std::uintmax_t max_bytes,
+                                      std::uintmax_t& seen_size) {
   const auto system_error = [](int error) {
     return make_error(error == ENOENT ? ErrorCode::kNotFound : ErrorCode::kIo, os_error_text(error));
   };
@@ -45,7 +51,10 @@ Result<std::string> read_regular_file(const std::filesystem::path& path, std::ui
   if (S_ISDIR(info.st_mode)) return system_error(EISDIR);
   if (!S_ISREG(info.st_mode)) return make_error(ErrorCode::kIo, kNotARegularFileText);
   const auto size = static_cast<std::uintmax_t>(info.st_size);
-  if (size > max_bytes) return too_large();
+  if (size > max_bytes) {
+    seen_size = size;
+    return too_large();
+  }
   std::string bytes;
   bytes.reserve(static_cast<std::size_t>(size));
   char buffer[65536];
@@ -58,7 +67,10 @@ Result<std::string> read_regular_file(const std::filesystem::path& path, std::ui
     if (count == 0) break;
     bytes.append(buffer, static_cast<std::size_t>(count));
     // The file may have grown since fstat.
-    if (bytes.size() > max_bytes) return too_large();
+    if (bytes.size() > max_bytes) {
+      seen_size = bytes.size();
+      return too_large();
+    }
   }
   return bytes;
 }

@@ -22,5 +22,9 @@ inline constexpr const char* kNotARegularFileText = "不是普通文件";
 // past it while it is read; kIo for a folder, a file that is not a regular file
 // (kNotARegularFileText) or a read the system refused (the system's text).
 Result<std::string> read_regular_file(const std::filesystem::path& path, std::uintmax_t max_bytes = kNoByteLimit);
+// The same; on a kTooLarge refusal `seen_size` holds the size found over the limit: the
+// file's size, or the bytes read so far when it grew while it was read.
+Result<std::string> read_regular_file(const std::filesystem::path& path, std::uintmax_t max_bytes,
+                                      std::uintmax_t& seen_size);
 
 }  // namespace vaskel

@@ -114,6 +114,7 @@ fs::path tombstones_path() { return data_dir() / "tombstones.json"; }
 
 bool write_paused() { return writes_paused.load(); }
 void set_write_paused() { writes_paused.store(true); }
+void clear_write_paused() { writes_paused.store(false); }
 void clear_write_paused_for_testing() { writes_paused.store(false); }
 
 }  // namespace vaskel

@@ -19,10 +19,13 @@ std::filesystem::path settings_path();    // data_dir()/settings.json
 std::filesystem::path tombstones_path();  // data_dir()/tombstones.json
 
 // The write pause: set when a damaged plan file could neither be read nor renamed aside.
-// Once set, flush_store refuses to write plan files until the process ends.
+// Once set, flush_store refuses to write plan files until a restore replaced the data files
+// (it clears the pause just before it reloads, and the reload sets it again when a file is
+// still damaged) or the process ends.
 bool write_paused();
 void set_write_paused();
-// Tests only: the pause is never cleared in a running program.
+void clear_write_paused();
+// Tests only.
 void clear_write_paused_for_testing();
 
 }  // namespace vaskel

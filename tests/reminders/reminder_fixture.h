@@ -26,8 +26,9 @@ inline std::shared_ptr<const CommandRegistry> reminder_registry() {
   return registry;
 }
 
+// The reminder commands unless the options bring a registry of their own.
 inline HeadlessFixtureOptions reminder_fixture_options(HeadlessFixtureOptions options = {}) {
-  options.registry = reminder_registry();
+  if (!options.registry) options.registry = reminder_registry();
   options.on_window_event = [](Shell& shell, WindowEvent& event) {
     if (event.label != kReminderLabel) return;
     if (event.kind == WindowEvent::Kind::kCloseRequested) on_reminder_close_requested(shell, event);
