@@ -9,3 +9,4 @@ import './plan-actions.js';
 import './snooze-dialog.js';
 import './monthly-report.js';
 import './biweekly-report.js';
+import './data-transfer.js';
