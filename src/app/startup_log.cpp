@@ -33,10 +33,7 @@ bool write_whole_file(const fs::path& path, std::string_view bytes) {
 
 // The data folder, created with its parents; else this user's private temporary folder.
 std::optional<fs::path> log_folder() {
-  fs::path data = data_dir();
-  std::error_code error;
-  fs::create_directories(data, error);
-  if (!error && fs::is_directory(data, error)) return data;
+  if (prepare_data_folder()) return data_dir();
   // The temporary folder of the ring files: this user's own, never a shared /tmp name.
   Result<fs::path> private_temp = prepare_ring_temp_folder();
   if (private_temp) return *private_temp;

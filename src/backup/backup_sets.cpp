@@ -13,6 +13,7 @@
 #include "base/atomic_writer.h"
 #include "base/clock.h"
 #include "base/file_read.h"
+#include "base/file_system.h"
 #include "base/local_time.h"
 #include "store/data_folder.h"
 #include "store/settings.h"
@@ -38,13 +39,13 @@ Json failed(std::string error) { return Json{{"ok", false}, {"error", std::move(
 std::string backup_stamp() { return local_stamp(clock().wall().milliseconds()); }
 
 Result<BackupDir> unique_backup_dir(const BackupsFolderLock&, const fs::path& folder, std::string_view prefix) {
-  std::error_code ignored;
-  fs::create_directories(folder, ignored);
+  (void)make_private_folder(folder);
   for (int suffix = 1;; ++suffix) {
     BackupDir dir;
     dir.name = set_name(prefix, backup_stamp(), suffix);
     dir.path = folder / dir.name;
-    if (::mkdir(dir.path.c_str(), 0777) == 0) return dir;
+    // Private like the data folder, whatever the umask.
+    if (::mkdir(dir.path.c_str(), 0700) == 0 && ::chmod(dir.path.c_str(), 0700) == 0) return dir;
     if (errno != EEXIST) {
       std::cerr << "[backup] " << kCannotCreate << ": " << dir.path.string() << ": "
                 << std::system_category().message(errno) << '\n';
@@ -67,8 +68,7 @@ Status write_backup_set(const BackupsFolderLock&, const fs::path& set_path, std:
                         std::string_view archive, std::string_view tombstones,
                         const std::optional<std::string>& settings) {
   std::error_code error;
-  fs::create_directories(set_path, error);
-  if (error || !fs::is_directory(set_path, error)) {
+  if (make_private_folder(set_path) != 0 || !fs::is_directory(set_path, error)) {
     remove_quietly(set_path);
     return make_error(kCannotCreate);
   }

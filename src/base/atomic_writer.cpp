@@ -43,12 +43,14 @@ int sync_folder(FileSystem& files, const std::filesystem::path& folder) {
 
 }  // namespace
 
-Status write_file_atomic(const std::filesystem::path& target, std::string_view bytes) {
+Status write_file_atomic(const std::filesystem::path& target, std::string_view bytes, FileAccess access) {
   FileSystem& files = file_system();
   const std::string temporary = target.string() + ".tmp";
+  const bool private_file = access == FileAccess::kPrivate;
   // O_NOFOLLOW: a link planted at the temporary name must not redirect the write.
   const int fd = open_retrying(files, temporary.c_str(),
-                               O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+                               O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
+                               private_file ? 0600 : 0666);
   if (fd < 0) return failure("创建临时文件失败: ", errno);
 
   auto discard = [&](const char* what, int error) {
@@ -56,6 +58,8 @@ Status write_file_atomic(const std::filesystem::path& target, std::string_view b
     files.unlink(temporary.c_str());
     return failure(what, error);
   };
+  // Also narrows a temporary file that an older copy left with a wider mode.
+  if (private_file && files.fchmod(fd, 0600) != 0) return discard("创建临时文件失败: ", errno);
   if (const int error = write_all(files, fd, bytes); error != 0) {
     return discard("写入临时文件失败: ", error);
   }
@@ -78,8 +82,8 @@ Status write_file_atomic(const std::filesystem::path& target, std::string_view b
   return {};
 }
 
-Status write_json_atomic(const std::filesystem::path& target, const Json& value) {
-  return write_file_atomic(target, dump_compact(value));
+Status write_json_atomic(const std::filesystem::path& target, const Json& value, FileAccess access) {
+  return write_file_atomic(target, dump_compact(value), access);
 }
 
 }  // namespace vaskel

@@ -1,6 +1,7 @@
 #include "base/file_system.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -10,6 +11,22 @@
 #include "base/mutex.h"
 
 namespace vaskel {
+namespace {
+
+// A parent: made privately when missing, never changed when it exists.
+int make_private_folder_missing_only(const std::filesystem::path& folder) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+  if (errno != ENOENT) return errno;
+  const std::filesystem::path parent = folder.parent_path();
+  if (!parent.empty() && parent != folder) {
+    if (const int error = make_private_folder_missing_only(parent); error != 0) return error;
+  }
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+  return ::chmod(folder.c_str(), 0700) == 0 ? 0 : errno;
+}
+
+}  // namespace
 
 int PosixFileSystem::open(const char* path, int flags, mode_t mode) {
   return ::open(path, flags, mode);
@@ -21,6 +38,24 @@ int PosixFileSystem::fsync(int fd) { return ::fsync(fd); }
 int PosixFileSystem::close(int fd) { return ::close(fd); }
 int PosixFileSystem::rename(const char* from, const char* to) { return ::rename(from, to); }
 int PosixFileSystem::unlink(const char* path) { return ::unlink(path); }
+int PosixFileSystem::fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
+
+int make_private_folder(const std::filesystem::path& folder) {
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) == 0) {
+    if (!S_ISDIR(info.st_mode)) return ENOTDIR;
+    if (info.st_uid != ::geteuid() || (info.st_mode & 07777) == 0700) return 0;
+    return ::chmod(folder.c_str(), 0700) == 0 ? 0 : errno;
+  }
+  if (errno != ENOENT) return errno;
+  const std::filesystem::path parent = folder.parent_path();
+  if (!parent.empty() && parent != folder) {
+    if (const int error = make_private_folder_missing_only(parent); error != 0) return error;
+  }
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+  // The umask may have taken bits away from 0700 (a umask of 0277 leaves 0500).
+  return ::chmod(folder.c_str(), 0700) == 0 ? 0 : errno;
+}
 
 bool FaultInjectingFileSystem::before(FileStep step) {
   MutexLock lock(mutex_);

@@ -28,6 +28,7 @@ class FileSystem {
   virtual int close(int fd) = 0;
   virtual int rename(const char* from, const char* to) = 0;
   virtual int unlink(const char* path) = 0;
+  virtual int fchmod(int fd, mode_t mode) = 0;
 };
 
 // Plain system calls (EINTR is retried by the callers).
@@ -39,6 +40,7 @@ class PosixFileSystem : public FileSystem {
   int close(int fd) override;
   int rename(const char* from, const char* to) override;
   int unlink(const char* path) override;
+  int fchmod(int fd, mode_t mode) override;
 };
 
 enum class FileStep { kOpen, kWrite, kFsync, kClose, kRename, kUnlink };
@@ -88,6 +90,11 @@ class FaultInjectingFileSystem : public PosixFileSystem {
 // installed file system must outlive every write that may use it.
 FileSystem& file_system();
 void set_file_system(FileSystem* file_system);  // nullptr restores the POSIX one
+
+// Makes `folder` and each missing parent with mode 0700 whatever the umask, and narrows
+// `folder` itself to 0700 when it exists already as a real folder of this user (older copies
+// made it 0755). Parents that exist are left as they are: they are not ours. 0 or the errno.
+int make_private_folder(const std::filesystem::path& folder);
 
 // Writes every byte through `files`; 0 or the errno of the failure (ENOSPC for a write that
 // makes no progress). Interrupted writes are retried.

@@ -25,12 +25,11 @@ void notify_data_changed(Shell& shell);
 // lock, then the after-change step with the lock released, and answers what `change`
 // answered. The step runs whatever `change` did, also when it changed nothing.
 template <typename Change>
-Json change_then_notify(Shell& shell, AppState& state, Change change) {
-  Json answer;
-  {
+auto change_then_notify(Shell& shell, AppState& state, Change change) {
+  auto answer = [&] {
     MutexLock lock(state.store->mutex);
-    answer = change(state.store->store);
-  }
+    return change(state.store->store);
+  }();
   notify_data_changed(shell);
   return answer;
 }

@@ -138,12 +138,23 @@ Json update_plan(Store& store, const std::string& id, const Json& patch) {
   return updated;
 }
 
-bool delete_plan(Store& store, const std::string& id) {
+// The tombstone is written before the plan leaves the list: a deletion whose tombstone is not
+// on disk could come back with the next import of an older export, so a failed write refuses
+// the deletion with the save error (which the scheduler announces too) and changes nothing.
+Result<Json> delete_plan(Store& store, const std::string& id) {
   auto has_id = [&id](const Json& plan) { return text_member(plan, "id") == std::string_view(id); };
   std::vector<Json>& plans = store.plans;
   std::size_t first = 0;
   while (first < plans.size() && !has_id(plans[first])) ++first;
-  if (first == plans.size()) return false;
+  if (first == plans.size()) return Json(false);
+
+  const std::string deleted_at = now_text();
+  std::vector<Json> tombstones_before = store.tombstones;
+  upsert_tombstone(store.tombstones, id, deleted_at, deleted_at);
+  if (!save_tombstones(store)) {
+    store.tombstones = std::move(tombstones_before);
+    return make_error(store.last_save_error.value_or("tombstones.json 保存失败"));
+  }
 
   bool removed_done = false;
   std::size_t kept = first;
@@ -156,14 +167,9 @@ bool delete_plan(Store& store, const std::string& id) {
     ++kept;
   }
   plans.resize(kept);
-
-  const std::string deleted_at = now_text();
-  upsert_tombstone(store.tombstones, id, deleted_at, deleted_at);
-  // A failed write keeps the list in memory; the plan stays deleted either way.
-  (void)save_tombstones(store.tombstones);
   rebuild_id_index(store);
   mark_changed(store, removed_done ? PlanFile::kArchive : PlanFile::kPending, PlanFile::kPending);
-  return true;
+  return Json(true);
 }
 
 // Keeps plans-archive.json in step when advance_repeat moves a done plan: marked before the
@@ -324,9 +330,12 @@ Status register_plan_commands(CommandRegistry& registry) {
         });
       }));
 
-  VASKEL_TRY(add_id_command(registry, "delete_plan", [](Store& store, const std::string& id) {
-    return Json(delete_plan(store, id));
-  }));
+  VASKEL_TRY(registry.add<IdArgs>(
+      "delete_plan", extract_id,
+      [](const CommandContext& context, IdArgs args) -> CommandRegistry::Answer {
+        return change_then_notify(context.shell(), *args.state,
+                                  [&](Store& store) { return delete_plan(store, args.id); });
+      }));
   VASKEL_TRY(add_id_command(registry, "complete_plan", complete_plan));
   VASKEL_TRY(add_id_command(registry, "reopen_plan", reopen_plan));
 

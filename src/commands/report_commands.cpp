@@ -73,7 +73,10 @@ Json export_report_html(Shell& shell, std::int32_t year, std::uint32_t month, st
   options.title = std::string(kMonthlyDialogTitle);
   options.proposed_name = monthly_report_file_name(year, month);
   options.filters.push_back(DialogFilter{std::string(kMonthlyFilterName), {"html", "htm"}});
-  return save_through_dialog(shell, std::move(options), html, write_file_atomic);
+  return save_through_dialog(shell, std::move(options), html,
+                             [](const std::filesystem::path& path, std::string_view bytes) {
+                               return write_file_atomic(path, bytes, FileAccess::kUmask);
+                             });
 }
 
 Json export_biweekly_docx(Shell& shell, GuardedStore& store, const std::optional<std::vector<std::string>>& excluded) {

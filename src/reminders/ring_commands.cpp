@@ -85,8 +85,7 @@ Json import_custom_sound(const std::optional<fs::path>& chosen) {
     return failure("读取失败：" + bytes.error());
   }
   if (!is_pcm16_wav(*bytes)) return failure("仅支持 16-bit PCM 的 .wav 文件（mp3 等格式请先转换）");
-  std::error_code ignored;
-  fs::create_directories(data_dir(), ignored);
+  (void)prepare_data_folder();
   if (Status saved = write_file_atomic(custom_ring_path(), *bytes); !saved) {
     return failure("保存失败：" + saved.error());
   }

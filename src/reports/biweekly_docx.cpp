@@ -117,7 +117,7 @@ Result<BiweeklyExport> prepare_biweekly_export(const Store& store,
 }
 
 Status write_biweekly_docx(const std::filesystem::path& path, std::string_view package) {
-  return write_file_atomic(path, package);
+  return write_file_atomic(path, package, FileAccess::kUmask);
 }
 
 }  // namespace vaskel

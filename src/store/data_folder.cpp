@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 
+#include "base/file_system.h"
 #include "base/mutex.h"
 
 namespace vaskel {
@@ -100,10 +101,18 @@ fs::path data_dir() {
   std::error_code error;
   fs::rename(legacy, current, error);
   if (!error) return current / "data";
-  fs::create_directories(current, error);
+  (void)make_private_folder(current);
   fs::rename(legacy / "data", current / "data", error);
   if (!error) return current / "data";
   return legacy / "data";
+}
+
+bool prepare_data_folder() {
+  const fs::path data = data_dir();
+  if (make_private_folder(data) != 0) return false;
+  (void)make_private_folder(data.parent_path());
+  (void)make_private_folder(data / "backups");
+  return true;
 }
 
 fs::path backups_dir() { return data_dir() / "backups"; }

@@ -12,6 +12,11 @@ namespace vaskel {
 // Creates nothing but the private fallback base; load_store creates the data folder itself.
 std::filesystem::path data_dir();
 
+// Makes the data folder and its backups folder, private to this user (0700 whatever the umask),
+// and narrows them and the folder above (Vaskel) when an older copy left them open to others.
+// False when the data folder could not be made.
+bool prepare_data_folder();
+
 std::filesystem::path backups_dir();      // data_dir()/backups
 std::filesystem::path plans_path();       // data_dir()/plans.json
 std::filesystem::path archive_path();     // data_dir()/plans-archive.json

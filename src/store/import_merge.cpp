@@ -123,7 +123,7 @@ ImportCounters merge_import(Store& store, std::span<const Json> plans, std::span
     // The import's answer reports the files as written, so they are written now.
     flush_store(store);
   }
-  if (upserted || tombstone_removed) save_tombstones(store.tombstones);
+  if (upserted || tombstone_removed) save_tombstones(store);
   return counters;
 }
 

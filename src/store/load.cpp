@@ -130,18 +130,30 @@ SettingsFile read_settings(Json& settings, std::ostream& diagnostics) {
   return SettingsFile::kUsable;
 }
 
-std::vector<Json> read_tombstones() {
-  const Result<std::string> file = read_regular_file(tombstones_path(), kMaxDataFileBytes);
+// A damaged tombstones.json is set aside like the other files, so the first deletion does not
+// overwrite the only copy of its bytes; the store then starts with no tombstones.
+std::vector<Json> read_tombstones(std::ostream& diagnostics) {
+  const fs::path path = tombstones_path();
+  const Result<std::string> file = read_regular_file(path, kMaxDataFileBytes);
   std::vector<Json> tombstones;
-  if (!file) return tombstones;
-  ParsedFile parsed = parse_data_file(*file);
-  if (parsed.damage != Damage::kNone) return tombstones;
-  Json* list = &parsed.value;
-  if (parsed.value.is_object()) {
-    list = find_key_mut(parsed.value, "tombstones");
-    if (list == nullptr) return tombstones;
+  if (!file && file.error_code() == ErrorCode::kNotFound) return tombstones;
+  auto set_aside = [&](const ParsedFile& parsed, std::string_view shape) {
+    if (const std::optional<fs::path> moved = quarantine(path)) {
+      report_set_aside(diagnostics, "tombstones.json", parsed, *moved, shape);
+    } else {
+      print_diagnostic_line(diagnostics, "[store] tombstones.json 损坏且无法留存现场");
+    }
+    return std::vector<Json>{};
+  };
+  if (!file) {
+    print_diagnostic_line(diagnostics, "[store] 读取 " + path.string() + " 失败: " + file.error());
+    return set_aside(ParsedFile{}, "无法读取");
   }
-  if (!list->is_array()) return tombstones;
+  ParsedFile parsed = parse_data_file(*file);
+  if (parsed.damage != Damage::kNone) return set_aside(parsed, "");
+  Json* list = &parsed.value;
+  if (parsed.value.is_object()) list = find_key_mut(parsed.value, "tombstones");
+  if (list == nullptr || !list->is_array()) return set_aside(parsed, "结构异常（无 tombstones 数组）");
   for (Json& entry : *list) {
     const bool usable = !text_member(entry, "id").value_or("").empty() &&
                         !text_member(entry, "updatedAt").value_or("").empty();
@@ -296,8 +308,7 @@ std::vector<Json> read_plans_file(const fs::path& path, std::ostream& diagnostic
 Store load_store() { return load_store(std::cerr); }
 
 Store load_store(std::ostream& diagnostics) {
-  std::error_code ignored;
-  fs::create_directories(backups_dir(), ignored);
+  (void)prepare_data_folder();
 
   Json settings = default_settings();
   const SettingsFile settings_file = read_settings(settings, diagnostics);
@@ -320,7 +331,7 @@ Store load_store(std::ostream& diagnostics) {
 
   Store store;
   store.plans = std::move(plans);
-  store.tombstones = read_tombstones();
+  store.tombstones = read_tombstones(diagnostics);
   store.settings = std::move(settings);
   rebuild_id_index(store);
 

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -12,16 +13,23 @@
 
 #include "base/atomic_writer.h"
 #include "base/mutex.h"
+#include "base/saturating_ms.h"
 #include "store/data_folder.h"
+#include "store/settings.h"
+#include "store/tombstones.h"
 
 namespace vaskel {
 
 struct SaveChannelState {
+  explicit SaveChannelState(std::shared_ptr<SaverClock> stamps) : clock(std::move(stamps)) {}
+  const std::shared_ptr<SaverClock> clock;
   Mutex mutex;
   std::condition_variable ready;
   std::deque<std::uint8_t> queue VASKEL_GUARDED_BY(mutex);
   int senders VASKEL_GUARDED_BY(mutex) = 0;
   bool receiver_closed VASKEL_GUARDED_BY(mutex) = false;
+  bool receiver_waiting VASKEL_GUARDED_BY(mutex) = false;
+  std::optional<std::int64_t> first_unsaved_ms VASKEL_GUARDED_BY(mutex);
 };
 
 SaveSender::SaveSender(std::shared_ptr<SaveChannelState> state) : state_(std::move(state)) {
@@ -39,9 +47,16 @@ SaveSender::~SaveSender() {
 bool SaveSender::send(std::uint8_t message) const {
   MutexLock lock(state_->mutex);
   if (state_->receiver_closed) return false;
+  if (message == kSaveSoon && !state_->first_unsaved_ms) state_->first_unsaved_ms = state_->clock->now_ms();
   state_->queue.push_back(message);
+  state_->receiver_waiting = false;
   state_->ready.notify_one();
   return true;
+}
+
+bool SaveSender::receiver_waiting() const {
+  MutexLock lock(state_->mutex);
+  return state_->receiver_waiting;
 }
 
 SaveReceiver::SaveReceiver(std::shared_ptr<SaveChannelState> state) : state_(std::move(state)) {}
@@ -52,7 +67,11 @@ SaveReceiver::~SaveReceiver() {
 
 std::optional<std::uint8_t> SaveReceiver::receive() {
   MutexLock lock(state_->mutex);
-  lock.wait(state_->ready, [&]() VASKEL_REQUIRES(state_->mutex) { return !state_->queue.empty() || state_->senders == 0; });
+  while (state_->queue.empty() && state_->senders > 0) {
+    state_->receiver_waiting = true;
+    lock.wait(state_->ready);
+  }
+  state_->receiver_waiting = false;
   if (state_->queue.empty()) return std::nullopt;
   const std::uint8_t message = state_->queue.front();
   state_->queue.pop_front();
@@ -67,6 +86,16 @@ std::optional<std::uint8_t> SaveReceiver::try_receive() {
   return message;
 }
 
+std::optional<std::int64_t> SaveReceiver::first_unsaved_ms() const {
+  MutexLock lock(state_->mutex);
+  return state_->first_unsaved_ms;
+}
+
+void SaveReceiver::mark_saving() {
+  MutexLock lock(state_->mutex);
+  state_->first_unsaved_ms.reset();
+}
+
 bool SaveReceiver::close_and_check_pending() {
   MutexLock lock(state_->mutex);
   state_->receiver_closed = true;
@@ -78,16 +107,21 @@ bool SaveReceiver::close_and_check_pending() {
   return pending;
 }
 
-SaveChannel make_save_channel() {
-  auto state = std::make_shared<SaveChannelState>();
+SaveChannel make_save_channel(std::shared_ptr<SaverClock> clock) {
+  auto state = std::make_shared<SaveChannelState>(std::move(clock));
   return SaveChannel{SaveSender(state), SaveReceiver(state)};
 }
 
 namespace {
 
-class SleepingWaiter final : public PassWaiter {
+class SteadySaverClock final : public SaverClock {
  public:
-  void wait_ms(std::int64_t milliseconds) override {
+  std::int64_t now_ms() override {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  void sleep_ms(std::int64_t milliseconds) override {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
   }
 };
@@ -98,6 +132,38 @@ constexpr const char* kSaverStoppedText = "保存线程异常停止";
 void flush_guarded(GuardedStore& guarded) {
   MutexLock lock(guarded.mutex);
   flush_store(guarded.store);
+}
+
+// The saver's own write: every request sent before the store lock was taken is covered by it
+// (senders hold that lock), so the burst's stamp is cleared before the store is read.
+void write_burst(SaveReceiver& receiver, GuardedStore& guarded) {
+  MutexLock lock(guarded.mutex);
+  receiver.mark_saving();
+  flush_store(guarded.store);
+}
+
+enum class Gathered { kWrite, kWriteThenStop };
+
+// Gathers the burst that a save request began: passes of kGatherPassMs while each pass brings
+// new messages, ending by kGatherLimitMs after the burst's first request, or at once on a
+// stop. `follows_write`: the request came within a pass of the last write, so the first pass
+// waits even when nothing else is queued yet.
+Gathered gather_burst(SaveReceiver& receiver, SaverClock& clock, bool follows_write) {
+  const std::int64_t begun = receiver.first_unsaved_ms().value_or(clock.now_ms());
+  const std::int64_t deadline = saturating_add_ms(begun, kGatherLimitMs);
+  bool wait_anyway = follows_write;
+  for (;;) {
+    bool took = false;
+    while (const std::optional<std::uint8_t> next = receiver.try_receive()) {
+      if (*next != kSaveSoon && *next != kSaveNow) return Gathered::kWriteThenStop;
+      took = true;
+    }
+    if (!took && !wait_anyway) return Gathered::kWrite;
+    wait_anyway = false;
+    const std::int64_t left = saturating_sub_ms(deadline, clock.now_ms());
+    if (left <= 0) return Gathered::kWrite;
+    clock.sleep_ms(std::min(kGatherPassMs, left));
+  }
 }
 
 // The saver stopped on an exception: the user hears of it as of any failed save (the scheduler
@@ -112,16 +178,14 @@ void record_saver_failure(GuardedStore& guarded, std::string text) noexcept {
 
 }  // namespace
 
-std::shared_ptr<PassWaiter> sleeping_waiter() { return std::make_shared<SleepingWaiter>(); }
+std::shared_ptr<SaverClock> steady_saver_clock() { return std::make_shared<SteadySaverClock>(); }
 
 void flush_store(Store& store) {
-  const bool any_dirty = store.plans_dirty || store.archive_dirty;
-  if (write_paused()) {
-    if (any_dirty) store.last_save_error = kPausedText;
-    return;
-  }
+  const bool plans_pending = store.plans_dirty || store.archive_dirty;
   std::optional<std::string> first_error;
-  if (any_dirty) {
+  if (plans_pending && write_paused()) {
+    first_error = kPausedText;
+  } else if (plans_pending) {
     // Each plan is serialised once; both documents and the cached list are made from those
     // texts, byte for byte what serialising each document whole would give.
     std::vector<std::string> texts;
@@ -142,41 +206,44 @@ void flush_store(Store& store) {
   } else {
     refresh_plans_cache(store);
   }
+  // The files whose own write failed earlier; they are written whatever the pause says.
+  if (store.tombstones_dirty) {
+    const Status written = write_file_atomic(tombstones_path(), tombstones_document_json(store.tombstones));
+    store.tombstones_dirty = !written.ok();
+    if (!written.ok() && !first_error) first_error = tombstones_save_error(written.error());
+  }
+  if (store.settings_dirty) {
+    const Status written = write_file_atomic(settings_path(), dump_compact(store.settings));
+    store.settings_dirty = !written.ok();
+    if (!written.ok() && !first_error) first_error = settings_save_error(written.error());
+  }
   if (first_error) {
     store.last_save_error = std::move(first_error);
     return;
   }
+  // Paused with nothing dirty: the error that the pause recorded stands.
+  if (write_paused()) return;
   store.plans_dirty = false;
   store.archive_dirty = false;
   store.last_save_error.reset();
 }
 
-void plan_flush_loop(SaveReceiver receiver, StorePtr store, std::shared_ptr<PassWaiter> waiter) {
+void plan_flush_loop(SaveReceiver receiver, StorePtr store, std::shared_ptr<SaverClock> clock) {
   try {
+    std::optional<std::int64_t> last_write_end;
     for (;;) {
       const std::optional<std::uint8_t> message = receiver.receive();
       if (!message) return;  // every sender is gone, so nothing can be asked of us any more
-      if (*message == kSaveNow) {
-        flush_guarded(*store);
-        continue;
+      if (*message != kSaveSoon && *message != kSaveNow) break;
+      Gathered gathered = Gathered::kWrite;
+      if (*message == kSaveSoon) {
+        const bool follows_write =
+            last_write_end && saturating_sub_ms(clock->now_ms(), *last_write_end) < kGatherPassMs;
+        gathered = gather_burst(receiver, *clock, follows_write);
       }
-      if (*message != kSaveSoon) break;
-
-      bool stop = false;
-      for (;;) {
-        bool took = false;
-        while (const std::optional<std::uint8_t> next = receiver.try_receive()) {
-          took = true;
-          if (*next != kSaveSoon && *next != kSaveNow) {
-            stop = true;
-            break;
-          }
-        }
-        if (stop || !took) break;
-        waiter->wait_ms(kGatherPassMs);
-      }
-      flush_guarded(*store);
-      if (stop) break;
+      write_burst(receiver, *store);
+      last_write_end = clock->now_ms();
+      if (gathered == Gathered::kWriteThenStop) break;
     }
   } catch (const std::exception& error) {
     // Falls through to closing: later requests then fail to send and write on their own.
@@ -194,17 +261,17 @@ void plan_flush_loop(SaveReceiver receiver, StorePtr store, std::shared_ptr<Pass
 
 Saver::~Saver() { stop(); }
 
-void Saver::start(StorePtr store, std::shared_ptr<PassWaiter> waiter) {
+void Saver::start(StorePtr store, std::shared_ptr<SaverClock> clock) {
   MutexLock request_lock(request_mutex_);
   if (sender_) return;
   StorePtr store_for_stop = store;
-  SaveChannel channel = make_save_channel();
+  SaveChannel channel = make_save_channel(clock);
   std::thread thread;
   try {
     thread = std::thread(
         [receiver = std::move(channel.receiver), store = std::move(store),
-         waiter = std::move(waiter)]() mutable {
-          plan_flush_loop(std::move(receiver), std::move(store), std::move(waiter));
+         clock = std::move(clock)]() mutable {
+          plan_flush_loop(std::move(receiver), std::move(store), std::move(clock));
         });
   } catch (const std::system_error&) {
     return;  // no saver: every request_save writes on its caller's thread

@@ -1,6 +1,8 @@
 // The saver: plan writers mark the store dirty and call request_save, which hands a one-byte
 // request to the thread "plan-flush"; it writes a lone request at once and gathers a burst in
-// 200 ms passes, then writes once. The process-wide request and join slots live here.
+// 200 ms passes, then writes once. However long a burst goes on, its gathering ends at the
+// latest kGatherLimitMs after its first request was sent, so a steady stream of changes is
+// still written at least once a second. The process-wide request and join slots live here.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +22,23 @@ inline constexpr std::uint8_t kSaveNow = 1;   // save now
 inline constexpr std::uint8_t kSaveStop = 2;  // stop
 
 inline constexpr std::int64_t kGatherPassMs = 200;
+// A burst's write begins at most this long after its first request was sent, leaving the rest
+// of kWriteWithinMs for the write itself: a change is on disk within a second of its request
+// on any disk that writes plans.json in 200 ms.
+inline constexpr std::int64_t kGatherLimitMs = 800;
+inline constexpr std::int64_t kWriteWithinMs = 1000;
 inline constexpr std::int64_t kStopWaitMs = 3000;
+
+// The saver's time: a monotonic clock in milliseconds and the wait between gathering passes.
+// A seam, so that tests run the saver on a clock they move by hand. Any thread.
+class SaverClock {
+ public:
+  virtual ~SaverClock() = default;
+  virtual std::int64_t now_ms() = 0;
+  virtual void sleep_ms(std::int64_t milliseconds) = 0;
+};
+// The steady clock of the system and a real sleep.
+std::shared_ptr<SaverClock> steady_saver_clock();
 
 struct SaveChannelState;
 
@@ -31,8 +49,12 @@ class SaveSender {
   SaveSender(const SaveSender& other);
   SaveSender& operator=(const SaveSender&) = delete;
   ~SaveSender();
-  // False once the receiving end is gone.
+  // False once the receiving end is gone. A save request (0) sent while no earlier one is
+  // waiting to be written stamps the channel with the clock's time: its burst's first request.
   bool send(std::uint8_t message) const;
+  // For tests: true while the receiving end waits in receive() on an empty queue. A send
+  // clears it at once, so a test that sends and then waits for it sees the saver's next wait.
+  bool receiver_waiting() const;
 
  private:
   std::shared_ptr<SaveChannelState> state_;
@@ -48,6 +70,11 @@ class SaveReceiver {
   // Blocks for the next message; none once every sending end is gone and the queue is empty.
   std::optional<std::uint8_t> receive();
   std::optional<std::uint8_t> try_receive();
+  // When the oldest save request not yet covered by a write was sent; none when there is none.
+  std::optional<std::int64_t> first_unsaved_ms() const;
+  // A write is about to read the store (its lock is held): every request sent so far is
+  // covered by it, so the next request begins a new burst.
+  void mark_saving();
   // Closes the channel so that later sends fail; true when a save request (0 or 1) was
   // still queued, which the caller must then write itself.
   bool close_and_check_pending();
@@ -60,16 +87,8 @@ struct SaveChannel {
   SaveSender sender;
   SaveReceiver receiver;
 };
-SaveChannel make_save_channel();
-
-// The wait between gathering passes; a seam so that tests release passes by hand.
-class PassWaiter {
- public:
-  virtual ~PassWaiter() = default;
-  virtual void wait_ms(std::int64_t milliseconds) = 0;
-};
-// Sleeps the real time.
-std::shared_ptr<PassWaiter> sleeping_waiter();
+// The channel's stamps come from `clock`.
+SaveChannel make_save_channel(std::shared_ptr<SaverClock> clock = steady_saver_clock());
 
 // Writes the dirty plan files (plans.json before plans-archive.json), refreshes plans_text,
 // and clears the flags and last_save_error when every write succeeded; on a failure keeps
@@ -77,11 +96,13 @@ std::shared_ptr<PassWaiter> sleeping_waiter();
 // Called with the store lock held.
 void flush_store(Store& store);
 
-// Body of the thread "plan-flush". Takes the store lock only around flush_store. When
-// anything throws, it records "保存线程异常停止：…" as the last save error and ends; later
-// requests then write on their callers' threads.
+// Body of the thread "plan-flush". Takes the store lock only around flush_store. A request
+// that comes within one pass of the end of the last write is gathered, not written alone: it
+// was held up behind the store lock during that write, and the rest of its burst still is.
+// When anything throws, it records "保存线程异常停止：…" as the last save error and ends;
+// later requests then write on their callers' threads.
 void plan_flush_loop(SaveReceiver receiver, StorePtr store,
-                     std::shared_ptr<PassWaiter> waiter = sleeping_waiter());
+                     std::shared_ptr<SaverClock> clock = steady_saver_clock());
 
 // One saver: its request slot and join slot. The process has one (below); tests make more.
 // Lock order: the store lock, then request_mutex_; join_mutex_ is never held with the store.
@@ -94,7 +115,7 @@ class Saver {
   ~Saver();
 
   // Starts "plan-flush" on `store`. The request slot is filled once; a later start is ignored.
-  void start(StorePtr store, std::shared_ptr<PassWaiter> waiter = sleeping_waiter());
+  void start(StorePtr store, std::shared_ptr<SaverClock> clock = steady_saver_clock());
   // With the store lock held, after setting the dirty flags. Never blocks on the saver: sends
   // 0, or when no saver runs (never started, or ended), flushes on the calling thread.
   void request_save(Store& store);

@@ -66,9 +66,19 @@ Json merge_settings(Store& store, const Json& patch, std::ostream& diagnostics) 
   if (store.settings.is_object()) {
     for (auto& [key, value] : accepted.items()) store.settings[key] = std::move(value);
   }
-  const Status written = write_file_atomic(settings_path(), dump_compact(store.settings));
-  if (!written.ok()) store.last_save_error = "settings.json 保存失败: " + written.error();
+  (void)write_settings_file(store);
   return store.settings;
+}
+
+Status write_settings_file(Store& store) {
+  Status written = write_file_atomic(settings_path(), dump_compact(store.settings));
+  store.settings_dirty = !written.ok();
+  if (!written.ok()) store.last_save_error = settings_save_error(written.error());
+  return written;
+}
+
+std::string settings_save_error(std::string_view writer_error) {
+  return "settings.json 保存失败: " + std::string(writer_error);
 }
 
 std::int64_t get_int_setting(const Json& settings, std::string_view key) {

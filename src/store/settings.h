@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 #include <string_view>
 
 #include "base/json.h"
+#include "base/result.h"
 #include "store/store.h"
 
 namespace vaskel {
@@ -19,12 +21,18 @@ Json default_settings();
 
 // Lays `patch` over store.settings, keeping each default key's kind: a value of the wrong
 // kind for a default key is replaced by that key's default and a "[settings]" line goes to
-// `diagnostics`. Then writes settings.json at once; a failed write sets
-// store.last_save_error ("settings.json 保存失败: ...") and leaves the new object in memory.
+// `diagnostics`. Then writes settings.json at once (write_settings_file).
 // A patch that is not an object changes nothing but still rewrites the file.
 // Returns a copy of the whole new settings.
 Json merge_settings(Store& store, const Json& patch);
 Json merge_settings(Store& store, const Json& patch, std::ostream& diagnostics);
+
+// Writes settings.json from store.settings now. A failure is a save failure: it records
+// "settings.json 保存失败: …" as the last save error and sets settings_dirty, so that every
+// later flush_store writes the file again until it succeeds; the object stays in memory.
+Status write_settings_file(Store& store);
+// The error text of a failed write of settings.json, from the atomic writer's text.
+std::string settings_save_error(std::string_view writer_error);
 
 // The integer reading of a settings key: an integer within signed 64 bits, or a text whose
 // trimmed form is a whole signed decimal integer; 0 for everything else (absent keys,

@@ -31,6 +31,10 @@ struct Store {
   std::unordered_map<std::string, std::size_t> id_index;
   bool plans_dirty = false;    // plans.json must be rewritten
   bool archive_dirty = false;  // plans-archive.json must be rewritten
+  // tombstones.json and settings.json are written at once by their changes; when such a write
+  // fails the flag stays set and every later flush_store tries the file again.
+  bool tombstones_dirty = false;
+  bool settings_dirty = false;
 };
 
 // The store with its one mutex; AppState and the saver thread share it.

@@ -46,12 +46,21 @@ void upsert_tombstone(std::vector<Json>& tombstones, std::string_view id, std::s
                             {"updatedAt", std::string(updated_at)}});
 }
 
-bool save_tombstones(const std::vector<Json>& tombstones) { return save_tombstones(tombstones, std::cerr); }
+bool save_tombstones(Store& store) { return save_tombstones(store, std::cerr); }
 
-bool save_tombstones(const std::vector<Json>& tombstones, std::ostream& diagnostics) {
-  const Status written = write_file_atomic(tombstones_path(), tombstones_document_json(tombstones));
-  if (written.ok()) return true;
+std::string tombstones_save_error(std::string_view writer_error) {
+  return "tombstones.json 保存失败: " + std::string(writer_error);
+}
+
+bool save_tombstones(Store& store, std::ostream& diagnostics) {
+  const Status written = write_file_atomic(tombstones_path(), tombstones_document_json(store.tombstones));
+  if (written.ok()) {
+    store.tombstones_dirty = false;
+    return true;
+  }
   print_diagnostic_line(diagnostics, "[store] 写入 tombstones.json 失败: " + written.error());
+  store.tombstones_dirty = true;
+  store.last_save_error = tombstones_save_error(written.error());
   return false;
 }
 

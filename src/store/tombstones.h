@@ -4,10 +4,12 @@
 #pragma once
 
 #include <iosfwd>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/json.h"
+#include "store/store.h"
 
 namespace vaskel {
 
@@ -23,10 +25,14 @@ const Json* find_tombstone(const std::vector<Json>& tombstones, std::string_view
 // Removes every entry that is an object whose id text is `id`.
 void remove_tombstones(std::vector<Json>& tombstones, std::string_view id);
 
-// Writes tombstones.json now. A failure leaves the list in memory (the next tombstone change
-// writes it again) and prints one "[store]" line; it never touches last_save_error.
-// Returns whether the file was written.
-bool save_tombstones(const std::vector<Json>& tombstones);
-bool save_tombstones(const std::vector<Json>& tombstones, std::ostream& diagnostics);
+// Writes tombstones.json now from store.tombstones. A failure is a save failure like that of
+// a plan file: it prints one "[store]" line, records "tombstones.json 保存失败: …" as the last
+// save error (which the scheduler announces) and sets tombstones_dirty, so that every later
+// flush_store writes the file again until it succeeds. Returns whether the file was written.
+bool save_tombstones(Store& store);
+bool save_tombstones(Store& store, std::ostream& diagnostics);
+
+// The error text of a failed write of tombstones.json, from the atomic writer's text.
+std::string tombstones_save_error(std::string_view writer_error);
 
 }  // namespace vaskel

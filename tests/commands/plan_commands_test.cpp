@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/file_system.h"
 #include "commands/plan_commands.h"
 #include "store/load.h"
 #include "store/plan_record.h"
@@ -460,6 +462,36 @@ TEST(DeletePlan, AnIdThatIsNoTextIsRefused) {
   EXPECT_FALSE(harness.try_call("delete_plan", {{"id", 1}}).ok());
   EXPECT_THAT(harness.stored_ids(), ElementsAre("a"));
   EXPECT_EQ(harness.events_named("data-changed"), 0);
+}
+
+// A deletion whose tombstone cannot be written is refused: an import of an older export would
+// bring the plan back otherwise. The error is the save failure that the user is also told of,
+// and nothing changed: the plan, the tombstone list and the files are as before.
+TEST(DeletePlan, AFailedTombstoneWriteRefusesTheDeletionAndKeepsThePlan) {
+  Harness harness({plan("a"), plan("b")});
+  ASSERT_EQ(harness.call("delete_plan", {{"id", "b"}}), Json(true));
+  const std::optional<std::string> tombstones = harness.file_bytes("tombstones.json");
+  FaultInjectingFileSystem files;
+  ScopedFileSystem installed(files);
+  files.fail(FileStep::kWrite, ENOSPC);
+
+  const Result<Json> answer = harness.try_call("delete_plan", {{"id", "a"}});
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error().rfind("tombstones.json 保存失败: 写入临时文件失败: ", 0), 0u) << answer.error();
+  EXPECT_THAT(harness.stored_ids(), ElementsAre("a"));
+  EXPECT_THAT(harness.file_ids("plans.json"), ElementsAre("a"));
+  EXPECT_EQ(harness.file_bytes("tombstones.json"), tombstones);
+  {
+    GuardedStore& guarded = *harness.fixture->app->store;
+    MutexLock lock(guarded.mutex);
+    EXPECT_EQ(guarded.store.last_save_error, answer.error());
+    EXPECT_EQ(guarded.store.tombstones.size(), 1u);
+  }
+
+  files.clear_faults();  // the disk has room again: the same deletion goes through
+  EXPECT_EQ(harness.call("delete_plan", {{"id", "a"}}), Json(true));
+  EXPECT_THAT(harness.file_ids("plans.json"), IsEmpty());
+  EXPECT_EQ(parse_json(harness.file_bytes("tombstones.json").value()).value()["tombstones"].size(), 2u);
 }
 
 // ---- complete_plan -------------------------------------------------------------------------

@@ -148,7 +148,11 @@ TEST_F(LoadTest, EveryStartUpScenarioLeavesTheExpectedFilesAndLines) {
       {"settings_damaged_unmovable", {settings_kept}},
       {"settings_kinds_unchecked", {}},
       {"tombstones_mixed", {}},
-      {"tombstones_not_json", {}},
+      // A damaged tombstone file keeps its bytes: the next deletion would replace it.
+      {"tombstones_not_json", {"[store] tombstones.json JSON 损坏，已备份为 {data}/tombstones.json.corrupt-{stamp}：{json_error}"},
+       false, "tombstones.json"},
+      {"tombstones_wrong_shape",
+       {"[store] tombstones.json 结构异常（无 tombstones 数组），已备份为 {data}/tombstones.json.corrupt-{stamp}"}},
   };
   for (const Scenario& s : scenarios) {
     SCOPED_TRACE(s.fixture);
@@ -334,9 +338,6 @@ TEST_F(LoadTest, OnlyCompleteTombstonesAreKept) {
   EXPECT_EQ(store.tombstones[0].at("id"), "a");
   Store broken = load_store(diagnostics_);
   EXPECT_EQ(broken.tombstones.size(), 1u);
-  fs::remove_all(home_.data());
-  Store invalid = load("tombstones_not_json");
-  EXPECT_TRUE(invalid.tombstones.empty());
   EXPECT_EQ(diagnostics_.str(), "");
 }
 

@@ -8,6 +8,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <limits>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <stdexcept>
@@ -29,15 +31,20 @@ using testing::TempDataHome;
 constexpr auto kLongWait = 10s;  // bound for waits that succeed at once when the code is right
 
 // The gathering wait, released by hand: records each requested pause and blocks in it until
-// the test lets one pass go.
-class GateWaiter final : public PassWaiter {
+// the test lets one pass go; its time moves only by the pauses it was asked for.
+class GateClock final : public SaverClock {
  public:
-  void wait_ms(std::int64_t milliseconds) override {
+  std::int64_t now_ms() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return now_;
+  }
+  void sleep_ms(std::int64_t milliseconds) override {
     std::unique_lock<std::mutex> lock(mutex_);
     requested_.push_back(milliseconds);
     const int pass = static_cast<int>(requested_.size());
     changed_.notify_all();
     changed_.wait(lock, [&] { return released_ >= pass; });
+    now_ += milliseconds;
   }
   // Waits until the saver sits in pass number `pass` (counted from 1).
   bool wait_for_pass(int pass) {
@@ -60,6 +67,7 @@ class GateWaiter final : public PassWaiter {
   std::condition_variable changed_;
   std::vector<std::int64_t> requested_;  // guarded by mutex_
   int released_ = 0;                     // guarded by mutex_
+  std::int64_t now_ = 0;                 // guarded by mutex_
 };
 
 class SaverTest : public ::testing::Test {
@@ -80,9 +88,8 @@ class SaverTest : public ::testing::Test {
 
   // Runs the loop on its own thread, as the saver does, over a channel filled beforehand.
   std::thread run_loop(SaveReceiver receiver) {
-    return std::thread([receiver = std::move(receiver), store = guarded_,
-                        waiter = waiter_]() mutable {
-      plan_flush_loop(std::move(receiver), std::move(store), std::move(waiter));
+    return std::thread([receiver = std::move(receiver), store = guarded_, clock = clock_]() mutable {
+      plan_flush_loop(std::move(receiver), std::move(store), std::move(clock));
     });
   }
 
@@ -90,7 +97,7 @@ class SaverTest : public ::testing::Test {
   FaultInjectingFileSystem files_;
   ScopedFileSystem installed_{files_};
   StorePtr guarded_ = std::make_shared<GuardedStore>();
-  std::shared_ptr<GateWaiter> waiter_ = std::make_shared<GateWaiter>();
+  std::shared_ptr<GateClock> clock_ = std::make_shared<GateClock>();
 };
 
 TEST_F(SaverTest, FlushSplitsOnStatusExactlyDone) {
@@ -169,7 +176,7 @@ TEST_F(SaverTest, PausedWritesAreRefused) {
 
 TEST_F(SaverTest, LoneRequestIsWrittenAtOnce) {
   Saver saver;
-  saver.start(guarded_, waiter_);
+  saver.start(guarded_, clock_);
   change_plans(R"([{"id": "1"}])");
   {
     std::lock_guard lock(guarded_->mutex);
@@ -177,7 +184,7 @@ TEST_F(SaverTest, LoneRequestIsWrittenAtOnce) {
     saver.request_save(store());
   }
   ASSERT_TRUE(files_.wait_for_renames(home_ / "plans.json", 1, kLongWait));
-  EXPECT_TRUE(waiter_->requested().empty()) << "no gathering pause for a lone request";
+  EXPECT_TRUE(clock_->requested().empty()) << "no gathering pause for a lone request";
   EXPECT_EQ(read_file(home_ / "plans.json"), R"({"plans":[{"id":"1"}],"version":1})");
   saver.stop();
   EXPECT_EQ(archive_writes(), 0);
@@ -186,37 +193,205 @@ TEST_F(SaverTest, LoneRequestIsWrittenAtOnce) {
 
 TEST_F(SaverTest, QueuedBurstIsWrittenOnceAfterAQuietPass) {
   change_plans(R"([{"id": "1"}])");
-  SaveChannel channel = make_save_channel();
+  SaveChannel channel = make_save_channel(clock_);
   for (int i = 0; i < 10; ++i) channel.sender.send(kSaveSoon);
   std::thread loop = run_loop(std::move(channel.receiver));
 
-  ASSERT_TRUE(waiter_->wait_for_pass(1));  // the first pass took the other nine
+  ASSERT_TRUE(clock_->wait_for_pass(1));  // the first pass took the other nine
   EXPECT_EQ(plan_writes(), 0);
   channel.sender.send(kSaveSoon);
   channel.sender.send(kSaveNow);  // met while gathering: only prolongs it
-  waiter_->release_one();
-  ASSERT_TRUE(waiter_->wait_for_pass(2));
+  clock_->release_one();
+  ASSERT_TRUE(clock_->wait_for_pass(2));
   EXPECT_EQ(plan_writes(), 0);
-  waiter_->release_one();  // the third pass finds nothing: write
+  clock_->release_one();  // the third pass finds nothing: write
 
   ASSERT_TRUE(files_.wait_for_renames(home_ / "plans.json", 1, kLongWait));
   channel.sender.send(kSaveStop);
   loop.join();
   EXPECT_EQ(plan_writes(), 1);
   EXPECT_EQ(archive_writes(), 1);
-  EXPECT_EQ(waiter_->requested(), (std::vector<std::int64_t>{kGatherPassMs, kGatherPassMs}));
+  EXPECT_EQ(clock_->requested(), (std::vector<std::int64_t>{kGatherPassMs, kGatherPassMs}));
   EXPECT_EQ(kGatherPassMs, 200);
+}
+
+// A clock for whole timelines: the saver's pauses end only when the test moves the time past
+// them, and the test can wait until the saver has nothing left to do at the current time
+// (it sleeps, or waits for a message). So every write happens at a known instant.
+class TimelineClock final : public SaverClock {
+ public:
+  std::int64_t now_ms() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return now_;
+  }
+  void sleep_ms(std::int64_t milliseconds) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    wake_ = now_ + milliseconds;
+    sleeping_ = true;
+    ++sleeps_;
+    changed_.wait(lock, [&] { return !sleeping_; });
+  }
+  // Until the saver sleeps or waits on an empty channel (the sender tells which).
+  void settle(const SaveSender& sender) {
+    const auto give_up = std::chrono::steady_clock::now() + kLongWait;
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (sleeping_) return;
+      }
+      if (sender.receiver_waiting()) return;
+      if (std::chrono::steady_clock::now() > give_up) throw std::runtime_error("the saver never settled");
+      std::this_thread::yield();
+    }
+  }
+  // Ends a pause that is due by `time`, moving the clock to its end; false when none is.
+  bool wake_if_due(std::int64_t time) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!sleeping_ || wake_ > time) return false;
+    now_ = wake_;
+    sleeping_ = false;
+    changed_.notify_all();
+    return true;
+  }
+  void set_now(std::int64_t time) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    now_ = std::max(now_, time);
+  }
+  int sleeps() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sleeps_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::int64_t now_ = 0;      // guarded by mutex_
+  std::int64_t wake_ = 0;     // guarded by mutex_
+  bool sleeping_ = false;     // guarded by mutex_
+  int sleeps_ = 0;            // guarded by mutex_
+};
+
+// The saver on a timeline: requests at chosen instants, each write noted with its instant and
+// the generation it put on disk.
+class SaverTimelineTest : public SaverTest {
+ protected:
+  struct Write {
+    std::int64_t at;
+    std::int64_t generation;
+  };
+
+  SaverTimelineTest() : channel_(make_save_channel(timeline_)) {
+    loop_ = std::thread([this, receiver = std::move(channel_.receiver), store = guarded_, clock = timeline_]() mutable {
+      plan_flush_loop(std::move(receiver), std::move(store), std::move(clock));
+      ended_ = true;
+    });
+    timeline_->settle(channel_.sender);
+  }
+  ~SaverTimelineTest() override {
+    channel_.sender.send(kSaveStop);
+    while (!ended_) {
+      timeline_->wake_if_due(std::numeric_limits<std::int64_t>::max());
+      std::this_thread::yield();
+    }
+    loop_.join();
+  }
+
+  // Moves the time to `time`, letting every pause due on the way end at its own instant.
+  void run_until(std::int64_t time) {
+    while (timeline_->wake_if_due(time)) {
+      timeline_->settle(channel_.sender);
+      note_write();
+    }
+    timeline_->set_now(time);
+  }
+  // A plan change of generation `generation` at `time`, sent as a plan writer sends it.
+  void change_at(std::int64_t time, std::int64_t generation) {
+    run_until(time);
+    {
+      std::lock_guard lock(guarded_->mutex);
+      store().plans = {Json{{"id", "p"}, {"generation", generation}}};
+      store().plans_dirty = true;
+      channel_.sender.send(kSaveSoon);
+    }
+    timeline_->settle(channel_.sender);
+    note_write();
+  }
+  void note_write() {
+    const int count = plan_writes();
+    ASSERT_LE(count, noted_ + 1) << "two writes between two looks";
+    if (count == noted_) return;
+    noted_ = count;
+    const Json written = Json::parse(read_file(home_ / "plans.json").value_or("null"));
+    writes_.push_back({timeline_->now_ms(), written["plans"][0]["generation"].get<std::int64_t>()});
+  }
+  // The instant of the first write that holds generation `generation` or a later one.
+  std::optional<std::int64_t> written_at(std::int64_t generation) const {
+    for (const Write& write : writes_) {
+      if (write.generation >= generation) return write.at;
+    }
+    return std::nullopt;
+  }
+
+  std::shared_ptr<TimelineClock> timeline_ = std::make_shared<TimelineClock>();
+  SaveChannel channel_;
+  std::thread loop_;
+  std::atomic<bool> ended_{false};
+  std::vector<Write> writes_;
+  int noted_ = 0;
+};
+
+// A steady stream never starves the disk: gathered into bursts, but each burst written by
+// kGatherLimitMs after its first request.
+TEST_F(SaverTimelineTest, SteadyStreamIsWrittenAtLeastOnceASecond) {
+  EXPECT_EQ(kGatherLimitMs, 800);
+  EXPECT_EQ(kWriteWithinMs, 1000);
+  std::vector<std::int64_t> requests;
+  for (std::int64_t at = 0; at <= 10000; at += 50) {
+    change_at(at, at);
+    requests.push_back(at);
+  }
+  run_until(12000);
+  for (const std::int64_t at : requests) {
+    SCOPED_TRACE("request at " + std::to_string(at));
+    const std::optional<std::int64_t> written = written_at(at);
+    ASSERT_TRUE(written.has_value());
+    EXPECT_LE(*written - at, kGatherLimitMs);
+  }
+  for (std::size_t i = 1; i < writes_.size(); ++i) {
+    EXPECT_LE(writes_[i].at - writes_[i - 1].at, kWriteWithinMs) << "write " << i;
+  }
+  // Still gathered: 201 requests, about one write per 850 ms.
+  EXPECT_GE(writes_.size(), 11u);
+  EXPECT_LE(writes_.size(), 14u);
+}
+
+// Thirty changes that a page sends at once queue behind the store lock while the first one is
+// written; they make one more write, not one each.
+TEST_F(SaverTimelineTest, RequestsHeldUpBehindAWriteAreGathered) {
+  change_at(0, 0);
+  ASSERT_EQ(writes_.size(), 1u) << "a lone request is written at once";
+  EXPECT_EQ(timeline_->sleeps(), 0);
+  for (std::int64_t at = 1; at < 30; ++at) change_at(at, at);
+  run_until(2000);
+  ASSERT_EQ(writes_.size(), 2u);
+  EXPECT_EQ(writes_[1].generation, 29);
+  EXPECT_EQ(writes_[1].at, 1 + 2 * kGatherPassMs) << "one pass that took the rest, one quiet pass";
+
+  // Alone again, a pass or more after the last write: at once.
+  change_at(2000, 30);
+  ASSERT_EQ(writes_.size(), 3u);
+  EXPECT_EQ(writes_[2].at, 2000);
 }
 
 TEST_F(SaverTest, QuitDuringABurstWritesOnceThenEnds) {
   change_plans(R"([{"id": "1"}])");
-  SaveChannel channel = make_save_channel();
+  SaveChannel channel = make_save_channel(clock_);
   for (std::uint8_t message : {kSaveSoon, kSaveSoon, kSaveNow, kSaveStop}) {
     channel.sender.send(message);
   }
   run_loop(std::move(channel.receiver)).join();
   EXPECT_EQ(plan_writes(), 1);
-  EXPECT_TRUE(waiter_->requested().empty()) << "the stop ends the gathering at once";
+  EXPECT_TRUE(clock_->requested().empty()) << "the stop ends the gathering at once";
   EXPECT_FALSE(channel.sender.send(kSaveSoon)) << "the callers write themselves from now on";
 }
 
@@ -224,7 +399,7 @@ TEST_F(SaverTest, StopMessagesEndTheLoopWithoutAWrite) {
   for (std::uint8_t stop : {kSaveStop, std::uint8_t{9}}) {
     SCOPED_TRACE(int(stop));
     change_plans(R"([{"id": "1"}])");
-    SaveChannel channel = make_save_channel();
+    SaveChannel channel = make_save_channel(clock_);
     channel.sender.send(stop);
     run_loop(std::move(channel.receiver)).join();
     EXPECT_EQ(plan_writes(), 0);
@@ -235,7 +410,7 @@ TEST_F(SaverTest, ClosedChannelEndsTheLoopWithoutAWrite) {
   change_plans(R"([{"id": "1"}])");
   std::thread loop;
   {
-    SaveChannel channel = make_save_channel();
+    SaveChannel channel = make_save_channel(clock_);
     loop = run_loop(std::move(channel.receiver));
   }  // the last sender goes
   loop.join();
@@ -244,7 +419,7 @@ TEST_F(SaverTest, ClosedChannelEndsTheLoopWithoutAWrite) {
 
 TEST_F(SaverTest, RequestQueuedBehindTheStopIsStillWritten) {
   change_plans(R"([{"id": "1"}])");
-  SaveChannel channel = make_save_channel();
+  SaveChannel channel = make_save_channel(clock_);
   channel.sender.send(kSaveStop);
   channel.sender.send(kSaveSoon);  // arrived while the saver was deciding to stop
   run_loop(std::move(channel.receiver)).join();
@@ -254,7 +429,7 @@ TEST_F(SaverTest, RequestQueuedBehindTheStopIsStillWritten) {
 
 TEST_F(SaverTest, StopWritesOnceAndLaterRequestsWriteOnTheCaller) {
   Saver saver;
-  saver.start(guarded_, waiter_);
+  saver.start(guarded_, clock_);
   change_plans(R"([{"id": "1"}])");
   saver.stop();
   EXPECT_EQ(plan_writes(), 1);
@@ -279,7 +454,7 @@ TEST_F(SaverTest, RequestWithoutASaverWritesOnTheCaller) {
 
 TEST_F(SaverTest, SaverRecordsAFailedWriteAndTheNextGoodOneClearsIt) {
   Saver saver;
-  saver.start(guarded_, waiter_);
+  saver.start(guarded_, clock_);
   change_plans(R"([{"id": "1"}])");
   files_.fail(FileStep::kWrite, ENOSPC);
   {
@@ -300,25 +475,26 @@ TEST_F(SaverTest, SaverRecordsAFailedWriteAndTheNextGoodOneClearsIt) {
 }
 
 // A wait that throws stands in for anything that ends the saver early (a failed allocation).
-class ThrowingWaiter final : public PassWaiter {
+class ThrowingClock final : public SaverClock {
  public:
-  void wait_ms(std::int64_t) override { throw std::runtime_error("kaputt"); }
+  std::int64_t now_ms() override { return 0; }
+  void sleep_ms(std::int64_t) override { throw std::runtime_error("kaputt"); }
 };
 
 // The saver must not end in silence: the user hears of it through the last save error, later
 // requests write on their callers, and the program's stop writes what the saver left dirty.
 TEST_F(SaverTest, ASaverThatThrowsRecordsItAndItsStopStillWrites) {
-  SaveChannel channel = make_save_channel();
+  SaveChannel channel = make_save_channel(clock_);
   change_plans(R"([{"id": "1"}])");
   channel.sender.send(kSaveSoon);
   channel.sender.send(kSaveSoon);  // a burst: the saver waits for its end, and the wait throws
-  plan_flush_loop(std::move(channel.receiver), guarded_, std::make_shared<ThrowingWaiter>());
+  plan_flush_loop(std::move(channel.receiver), guarded_, std::make_shared<ThrowingClock>());
   EXPECT_EQ(store().last_save_error, "保存线程异常停止：kaputt");
   EXPECT_TRUE(store().plans_dirty);
   EXPECT_FALSE(channel.sender.send(kSaveSoon));
 
   Saver saver;
-  saver.start(guarded_, std::make_shared<ThrowingWaiter>());
+  saver.start(guarded_, std::make_shared<ThrowingClock>());
   {
     std::lock_guard lock(guarded_->mutex);
     store().plans_dirty = true;
@@ -336,7 +512,7 @@ TEST_F(SaverTest, ASaverThatThrowsRecordsItAndItsStopStillWrites) {
 TEST_F(SaverTest, StopReturnsWhileAWriteHangs) {
   EXPECT_EQ(kStopWaitMs, 3000);
   Saver saver;
-  saver.start(guarded_, waiter_);
+  saver.start(guarded_, clock_);
   change_plans(R"([{"id": "1"}])");
   files_.hold(FileStep::kRename);
 
@@ -354,7 +530,7 @@ TEST_F(SaverTest, StopReturnsWhileAWriteHangs) {
 
 TEST_F(SaverTest, ThreadIsNamedPlanFlush) {
   Saver saver;
-  saver.start(guarded_, waiter_);
+  saver.start(guarded_, clock_);
   bool found = false;
   for (const auto& task : fs::directory_iterator("/proc/self/task")) {
     if (read_file(task.path() / "comm") == "plan-flush\n") found = true;

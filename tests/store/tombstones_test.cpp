@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "store/data_folder.h"
+#include "store/saver.h"
 #include "store/store.h"
 #include "support/temp_dir.h"
 
@@ -52,27 +53,46 @@ TEST(TombstonesTest, UpsertKeepsTheLatestDeletionPerId) {
 
 TEST(TombstonesTest, SaveWritesTheTombstoneDocument) {
   testing::TempDataHome home;
-  const std::vector<Json> tombstones = {tomb("a", "2024-03-01T08:00:00.000Z")};
+  Store store;
+  store.tombstones = {tomb("a", "2024-03-01T08:00:00.000Z")};
   std::ostringstream diagnostics;
-  EXPECT_TRUE(save_tombstones(tombstones, diagnostics));
+  EXPECT_TRUE(save_tombstones(store, diagnostics));
   EXPECT_EQ(testing::read_file(home / "tombstones.json"),
             "{\"tombstones\":[{\"deletedAt\":\"2024-03-01T08:00:00.000Z\",\"id\":\"a\","
             "\"updatedAt\":\"2024-03-01T08:00:00.000Z\"}],\"version\":1}");
   EXPECT_EQ(diagnostics.str(), "");
+  EXPECT_FALSE(store.tombstones_dirty);
+  EXPECT_EQ(store.last_save_error, std::nullopt);
 }
 
-TEST(TombstonesTest, FailedSaveIsReportedOnceAndKeepsTheList) {
+// A failed tombstone write is a save failure: the user is told through the last save error,
+// and the next flush of the store writes the file again and clears the error.
+TEST(TombstonesTest, FailedSaveIsASaveFailureThatTheNextFlushRepairs) {
   testing::TempDataHome home;
   // A folder where the file should go: the writer's final rename fails.
   std::filesystem::create_directories(home / "tombstones.json" / "inside");
-  std::vector<Json> tombstones = {tomb("a", "2024-03-01T08:00:00.000Z")};
+  Store store;
+  store.tombstones = {tomb("a", "2024-03-01T08:00:00.000Z")};
   std::ostringstream diagnostics;
-  EXPECT_FALSE(save_tombstones(tombstones, diagnostics));
+  EXPECT_FALSE(save_tombstones(store, diagnostics));
   const std::string line = diagnostics.str();
   EXPECT_EQ(line.rfind("[store] 写入 tombstones.json 失败: rename 失败: ", 0), 0u) << line;
   EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
-  EXPECT_EQ(tombstones.size(), 1u);
+  EXPECT_EQ(store.tombstones.size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(home / "tombstones.json.tmp"));
+  EXPECT_TRUE(store.tombstones_dirty);
+  ASSERT_TRUE(store.last_save_error.has_value());
+  EXPECT_EQ(store.last_save_error->rfind("tombstones.json 保存失败: rename 失败: ", 0), 0u) << *store.last_save_error;
+
+  flush_store(store);  // still failing: the error stands
+  EXPECT_TRUE(store.tombstones_dirty);
+  EXPECT_TRUE(store.last_save_error.has_value());
+
+  std::filesystem::remove_all(home / "tombstones.json");
+  flush_store(store);
+  EXPECT_FALSE(store.tombstones_dirty);
+  EXPECT_EQ(store.last_save_error, std::nullopt);
+  EXPECT_NE(testing::read_file(home / "tombstones.json").value_or("").find("\"id\":\"a\""), std::string::npos);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ Status LaunchAtLogin::enable() const {
   std::error_code error;
   std::filesystem::create_directories(path.parent_path(), error);
   if (error) return make_error("无法创建 " + path.parent_path().string() + ": " + error.message());
-  return write_file_atomic(path, autostart_entry_text(name_, arguments_));
+  return write_file_atomic(path, autostart_entry_text(name_, arguments_), FileAccess::kUmask);
 }
 
 Status LaunchAtLogin::disable() const {
