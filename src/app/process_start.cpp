@@ -13,6 +13,7 @@
 #include "app/startup_log.h"
 #include "app/window_events.h"
 #include "commands/backup_commands.h"
+#include "commands/drawer_commands.h"
 #include "commands/info_commands.h"
 #include "commands/json_commands.h"
 #include "commands/plan_commands.h"
@@ -65,6 +66,8 @@ void register_program_commands(CommandRegistry& registry) {
   (void)register_report_commands(registry);
   (void)register_json_commands(registry);
   (void)register_backup_commands(registry, apply_settings_change);
+  (void)register_drawer_commands(registry);
+  (void)register_editor_commands(registry);
 }
 
 ShellConfig program_shell_config(PageSet pages, SetupOptions setup) {

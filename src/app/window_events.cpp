@@ -8,12 +8,12 @@
 #include "core/window_labels.h"
 #include "reminders/mini_bar.h"
 #include "reminders/popup_window.h"
+#include "windows/day_drawer.h"
 #include "windows/main_window.h"
+#include "windows/plan_editor.h"
 
 namespace vaskel {
 namespace {
-
-constexpr const char* kDrawerResetScript = "window.__DRAWER_RESET__ && window.__DRAWER_RESET__();";
 
 bool close_action_is_quit(Shell& shell) {
   AppState& state = app_state(shell);
@@ -34,7 +34,7 @@ void on_main_close_requested(Shell& shell, WindowEvent& event) {
 
 void on_day_drawer_destroyed(Shell& shell) {
   if (!app_state(shell).quitting.load()) ensure_main_min_size(shell, ShowMain::kYes);
-  // No drawer geometry (overhang, base rect) is kept yet, so there is nothing more to reset.
+  forget_drawer_geometry(shell);
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ void apply_top_edge_rule(Shell& shell, std::int64_t y) {
     return;
   }
   if (y >= 1) return;
-  shell.hide(kPlanEditorLabel);
+  hide_plan_editor(shell);
   shell.hide(kMainLabel);
   show_mini_bar(shell);
 }
@@ -58,9 +58,10 @@ void close_main_window(Shell& shell) {
     quit_from_main_close(shell);
     return;
   }
-  shell.hide(kPlanEditorLabel);
+  hide_plan_editor(shell);
   shell.hide(kDayDrawerLabel);
-  shell.eval(kDayDrawerLabel, kDrawerResetScript);
+  shell.eval(kDayDrawerLabel, std::string(kDrawerResetScript));
+  reset_drawer_overhang(shell);
   ensure_main_min_size(shell, ShowMain::kNo);
   shell.hide(kMainLabel);
 }
@@ -78,6 +79,7 @@ void on_window_event(Shell& shell, WindowEvent& event) {
     case WindowEvent::Kind::kDestroyed:
       if (label == kReminderLabel) on_reminder_window_destroyed(shell);
       else if (label == kDayDrawerLabel) on_day_drawer_destroyed(shell);
+      else if (label == kPlanEditorLabel) on_plan_editor_destroyed(shell);
       return;
   }
 }

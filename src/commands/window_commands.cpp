@@ -11,6 +11,7 @@
 #include "reminders/mini_bar.h"
 #include "reminders/popup_window.h"
 #include "windows/main_window.h"
+#include "windows/plan_editor.h"
 
 namespace vaskel {
 
@@ -72,7 +73,7 @@ Status register_window_commands(CommandRegistry& registry) {
 
   VASKEL_TRY(registry.add_plain("win_minimize", [](const CommandContext& context) -> CommandRegistry::Answer {
     Shell& shell = context.shell();
-    shell.hide(kPlanEditorLabel);
+    hide_plan_editor(shell);
     shell.minimize(kMainLabel);
     return kNull;
   }));
@@ -99,7 +100,7 @@ Status register_window_commands(CommandRegistry& registry) {
       [](const CommandContext& context, StateArgs) -> CommandRegistry::Answer {
         Shell& shell = context.shell();
         refresh_mini_bar(shell);
-        shell.hide(kPlanEditorLabel);
+        hide_plan_editor(shell);
         if (shell.has_window(kMainLabel)) {
           shell.hide(kMainLabel);
           ensure_main_min_size(shell, ShowMain::kNo);

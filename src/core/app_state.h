@@ -11,6 +11,7 @@
 
 #include "base/guarded.h"
 #include "base/mutex.h"
+#include "core/drawer_records.h"
 #include "core/reminder_state.h"
 #include "shell/shell.h"
 #include "store/store.h"
@@ -38,6 +39,11 @@ struct AppState {
   std::atomic<bool> main_activation_pending{false};
   // Copy of the setting autoHideTop: true only when it holds the JSON value true.
   std::atomic<bool> auto_hide_top_on{false};
+  // The plan editor's page has fitted its window once since the window was made: it is
+  // loaded and takes a new payload. Cleared when the window goes or is given up.
+  std::atomic<bool> editor_fitted{false};
+  // The day drawer's geometry and its shown handshake.
+  DrawerRecords drawer;
 };
 
 // Whether a settings object holds the JSON value true under `key` (a text "true" does not).

@@ -3,6 +3,7 @@
 #include "base/mutex.h"
 #include "shell/page_runtime.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <future>
 #include <random>
@@ -23,6 +24,11 @@ std::string random_hex_key() {
 PhysicalSize to_physical(LogicalSize size, double scale) {
   return {static_cast<std::int64_t>(size.width * scale + 0.5),
           static_cast<std::int64_t>(size.height * scale + 0.5)};
+}
+
+// Rounded, not truncated: at a fractional scale a position 22 lands on 27.5.
+PhysicalPoint to_physical(LogicalPoint point, double scale) {
+  return {std::llround(point.x * scale), std::llround(point.y * scale)};
 }
 
 }  // namespace
@@ -157,8 +163,7 @@ Status Shell::create_window_on_main(WindowOptions options) {
     state.min_size = options.min_size;
     state.max_size = options.max_size;
     if (options.position) {
-      state.outer_position = {static_cast<std::int64_t>(options.position->x * scale),
-                              static_cast<std::int64_t>(options.position->y * scale)};
+      state.outer_position = to_physical(*options.position, scale);
     } else if (monitor) {
       state.outer_position = {
           monitor->position.x + (monitor->size.width - state.outer_size.width) / 2,
@@ -247,8 +252,7 @@ bool Shell::set_max_size(std::string_view label, std::optional<LogicalSize> size
 bool Shell::set_position(std::string_view label, LogicalPoint position) {
   return window_operation(label, [this, position](const std::string& l) {
     double scale = scale_factor(l).value_or(1.0);
-    do_set_position(l, {static_cast<std::int64_t>(position.x * scale),
-                        static_cast<std::int64_t>(position.y * scale)});
+    do_set_position(l, to_physical(position, scale));
   });
 }
 bool Shell::set_position(std::string_view label, PhysicalPoint position) {

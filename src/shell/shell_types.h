@@ -86,6 +86,10 @@ struct WindowOptions {
   bool skip_taskbar = false;
   bool visible = true;
   bool focused = true;
+  // While hidden, the page keeps running its layout and animation frames, so that it can
+  // measure itself before it is shown (a desktop backend keeps such a window mapped but
+  // fully transparent and without any input or visible area while it is hidden).
+  bool render_while_hidden = false;
   // Runs in every page load of the window before the page's own scripts.
   std::string init_script;
   // Extra arguments for the web engine (ignored where the engine takes none).

@@ -11,20 +11,10 @@
 #include "core/app_state.h"
 #include "core/events.h"
 #include "windows/browser_args.h"
+#include "windows/day_drawer.h"
 
 namespace vaskel {
 namespace {
-
-constexpr const char* kDrawerResetScript = "window.__DRAWER_RESET__ && window.__DRAWER_RESET__();";
-constexpr const char* kDrawerSyncShownScript =
-    "window.__DRAWER_SYNC_HIDDEN__ && window.__DRAWER_SYNC_HIDDEN__(false);";
-
-// ---- Day-drawer hooks. The drawer window logic is not built yet; these do nothing until it
-// is, and then call into its overhang and geometry records.
-void set_drawer_overhang_zero(Shell&) {}
-void apply_drawer_overhang(Shell&, double) {}
-// Sets the y of the drawer's base rect when the drawer has one.
-void set_drawer_base_rect_y(Shell&, double) {}
 
 void clear_auto_hide_guard_later(const std::weak_ptr<Shell>& weak, std::int64_t ms,
                                  std::uint64_t generation) {
@@ -113,8 +103,8 @@ void show_main_window(Shell& shell) {
 
   const bool drawer_was_showing = shell.is_visible(kDayDrawerLabel).value_or(false);
   shell.hide(kDayDrawerLabel);
-  shell.eval(kDayDrawerLabel, kDrawerResetScript);
-  set_drawer_overhang_zero(shell);
+  shell.eval(kDayDrawerLabel, std::string(kDrawerResetScript));
+  reset_drawer_overhang(shell);
 
   if (drawer_was_showing) {
     if (visible && !minimized) shell.hide(kMainLabel);
@@ -138,14 +128,14 @@ void show_main_window(Shell& shell) {
   std::optional<PhysicalPoint> position = shell.outer_position(kMainLabel);
   std::optional<double> scale = shell.scale_factor(kMainLabel);
   if (position && scale && *scale > 0) {
-    set_drawer_base_rect_y(shell, static_cast<double>(position->y) / *scale);
+    move_drawer_base_top(shell, static_cast<double>(position->y) / *scale);
   }
   if (shell.is_visible(kDayDrawerLabel).value_or(false)) {
     apply_drawer_overhang(shell, 0);
   } else {
-    set_drawer_overhang_zero(shell);
+    reset_drawer_overhang(shell);
   }
-  shell.eval(kDayDrawerLabel, kDrawerSyncShownScript);
+  shell.eval(kDayDrawerLabel, std::string(kDrawerSyncShownScript));
 }
 
 void activate_main_window(Shell& shell) {

@@ -30,4 +30,13 @@ Rect primary_monitor_rect(const Shell& shell);
 // when the monitor is unknown. The monitor's full height counts, not its work area.
 std::optional<double> monitor_bottom_edge(const Shell& shell, std::string_view label);
 
+// The top and bottom edges of the monitor that holds the window, in the window's logical
+// pixels (its scale factor, 1.0 when unknown); none when the monitor is unknown.
+struct VerticalSpan {
+  double top = 0;
+  double bottom = 0;
+  bool operator==(const VerticalSpan&) const = default;
+};
+std::optional<VerticalSpan> monitor_vertical_span(const Shell& shell, std::string_view label);
+
 }  // namespace vaskel

@@ -237,6 +237,7 @@ class GtkShell final : public Shell, private gtk::WebWindowObserver {
     window.skip_taskbar = options.skip_taskbar;
     window.visible = options.visible;
     window.focused = options.focused;
+    window.render_while_hidden = options.render_while_hidden;
     window.init_script = options.init_script;
     // The window reports its state through the observer while it is being built.
     auto* created = new WebWindow(context_, window, runtime_, *this);

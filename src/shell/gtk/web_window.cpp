@@ -14,6 +14,13 @@ namespace {
 constexpr size_t kMaxMessageBytes = 64u << 20;
 // Width of the resize border of a frameless resizable window, logical pixels.
 constexpr double kResizeBorder = 6;
+// A requested move or resize that no configure event has confirmed by then is taken as
+// answered otherwise by the window manager.
+constexpr guint kPendingGeometryMs = 1000;
+// X11 window sizes are 16-bit.
+constexpr double kMaxWindowSide = 32767;
+
+double clamp_side(double value) { return value < kMaxWindowSide ? value : kMaxWindowSide; }
 
 std::string envelope_error(std::string_view text) {
   return dump_compact(Json{{"error", std::string(text)}});
@@ -74,7 +81,8 @@ WebWindow::WebWindow(WebKitWebContext* context, const WebWindowOptions& options,
       resizable_(options.resizable),
       requested_size_(options.inner_size),
       min_size_(options.min_size),
-      max_size_(options.max_size) {
+      max_size_(options.max_size),
+      render_while_hidden_(options.render_while_hidden) {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, options.title.c_str());
   gtk_window_set_decorated(window_, options.decorated);
@@ -170,10 +178,13 @@ WebWindow::WebWindow(WebKitWebContext* context, const WebWindowOptions& options,
 
   std::string uri = page_uri(options.page_path);
   webkit_web_view_load_uri(view_, uri.c_str());
+  focus_on_map_ = options.focused;
   if (options.visible) show();
+  else if (render_while_hidden_) veil();
 }
 
 WebWindow::~WebWindow() {
+  if (pending_timer_ != 0) g_source_remove(pending_timer_);
   if (content_ != nullptr) {
     g_signal_handlers_disconnect_by_data(content_, this);
     g_object_unref(content_);
@@ -184,7 +195,7 @@ WebWindowState WebWindow::state() const {
   WebWindowState state;
   if (window_ == nullptr) return state;
   GtkWidget* widget = GTK_WIDGET(window_);
-  state.visible = gtk_widget_get_visible(widget);
+  state.visible = gtk_widget_get_visible(widget) && !veiled_;
   state.minimized = minimized_;
   state.maximized = maximized_;
   state.focused = gtk_window_is_active(window_);
@@ -194,7 +205,7 @@ WebWindowState WebWindow::state() const {
   state.inner_width = std::llround(width * state.scale);
   state.inner_height = std::llround(height * state.scale);
   GdkWindow* gdk = gtk_widget_get_window(widget);
-  if (gdk != nullptr && state.visible) {
+  if (gdk != nullptr && gtk_widget_get_mapped(widget)) {
     GdkRectangle frame{};
     gdk_window_get_frame_extents(gdk, &frame);
     state.outer_x = std::llround(frame.x * state.scale);
@@ -209,6 +220,19 @@ WebWindowState WebWindow::state() const {
     state.outer_width = state.inner_width;
     state.outer_height = state.inner_height;
   }
+  // What was asked and is not confirmed yet is what the window is about to be.
+  if (pending_position_) {
+    state.outer_x = std::llround(pending_position_->first * state.scale);
+    state.outer_y = std::llround(pending_position_->second * state.scale);
+  }
+  if (pending_size_) {
+    const std::int64_t frame_width = state.outer_width - state.inner_width;
+    const std::int64_t frame_height = state.outer_height - state.inner_height;
+    state.inner_width = std::llround(pending_size_->first * state.scale);
+    state.inner_height = std::llround(pending_size_->second * state.scale);
+    state.outer_width = state.inner_width + frame_width;
+    state.outer_height = state.inner_height + frame_height;
+  }
   return state;
 }
 
@@ -221,18 +245,48 @@ GdkMonitor* WebWindow::monitor() const {
 
 void WebWindow::show() {
   if (window_ == nullptr) return;
+  if (veiled_) unveil();
   gtk_widget_show(GTK_WIDGET(window_));
   notify_state();
 }
 
 void WebWindow::hide() {
   if (window_ == nullptr) return;
+  if (render_while_hidden_) {
+    veil();
+    return;
+  }
   gtk_widget_hide(GTK_WIDGET(window_));
   notify_state();
 }
 
-void WebWindow::focus() {
+void WebWindow::veil() {
   if (window_ == nullptr) return;
+  GtkWidget* widget = GTK_WIDGET(window_);
+  veiled_ = true;
+  gtk_window_set_accept_focus(window_, FALSE);
+  gtk_window_set_focus_on_map(window_, FALSE);
+  gtk_widget_set_opacity(widget, 0.0);
+  cairo_region_t* empty = cairo_region_create();
+  gtk_widget_shape_combine_region(widget, empty);
+  gtk_widget_input_shape_combine_region(widget, empty);
+  cairo_region_destroy(empty);
+  gtk_widget_show(widget);
+  notify_state();
+}
+
+void WebWindow::unveil() {
+  GtkWidget* widget = GTK_WIDGET(window_);
+  veiled_ = false;
+  gtk_widget_shape_combine_region(widget, nullptr);
+  gtk_widget_input_shape_combine_region(widget, nullptr);
+  gtk_widget_set_opacity(widget, 1.0);
+  gtk_window_set_accept_focus(window_, TRUE);
+  gtk_window_set_focus_on_map(window_, focus_on_map_);
+}
+
+void WebWindow::focus() {
+  if (window_ == nullptr || veiled_) return;
   gtk_window_present_with_time(window_, GDK_CURRENT_TIME);
   gtk_widget_grab_focus(GTK_WIDGET(view_));
   notify_state();
@@ -268,7 +322,11 @@ void WebWindow::set_state_of_hidden_window(bool maximized) {
 
 void WebWindow::set_size(Size2 logical) {
   if (window_ == nullptr || logical.width < 1 || logical.height < 1) return;
+  logical = {clamp_side(logical.width), clamp_side(logical.height)};
   requested_size_ = logical;
+  pending_size_ = std::make_pair(static_cast<int>(std::lround(logical.width)),
+                                 static_cast<int>(std::lround(logical.height)));
+  expect_geometry_later();
   apply_geometry();
   gtk_window_resize(window_, static_cast<int>(std::lround(logical.width)),
                     static_cast<int>(std::lround(logical.height)));
@@ -276,11 +334,13 @@ void WebWindow::set_size(Size2 logical) {
 }
 
 void WebWindow::set_min_size(std::optional<Size2> logical) {
+  if (logical) logical = Size2{clamp_side(logical->width), clamp_side(logical->height)};
   min_size_ = logical;
   apply_geometry();
 }
 
 void WebWindow::set_max_size(std::optional<Size2> logical) {
+  if (logical) logical = Size2{clamp_side(logical->width), clamp_side(logical->height)};
   max_size_ = logical;
   apply_geometry();
 }
@@ -298,8 +358,40 @@ void WebWindow::set_resizable(bool resizable) {
 void WebWindow::set_position(double x, double y) {
   if (window_ == nullptr) return;
   double scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
-  gtk_window_move(window_, static_cast<int>(std::lround(x / scale)),
-                  static_cast<int>(std::lround(y / scale)));
+  const int gdk_x = static_cast<int>(std::lround(x / scale));
+  const int gdk_y = static_cast<int>(std::lround(y / scale));
+  pending_position_ = std::make_pair(gdk_x, gdk_y);
+  expect_geometry_later();
+  gtk_window_set_gravity(window_, GDK_GRAVITY_NORTH_WEST);
+  gtk_window_move(window_, gdk_x, gdk_y);
+  notify_state();
+}
+
+void WebWindow::expect_geometry_later() {
+  if (pending_timer_ != 0) g_source_remove(pending_timer_);
+  pending_timer_ = g_timeout_add(kPendingGeometryMs, +[](gpointer data) -> gboolean {
+    auto* self = static_cast<WebWindow*>(data);
+    self->pending_timer_ = 0;
+    self->pending_position_.reset();
+    self->pending_size_.reset();
+    self->notify_state();
+    return G_SOURCE_REMOVE;
+  }, this);
+}
+
+void WebWindow::settle_pending_geometry() {
+  if (window_ == nullptr || !gtk_widget_get_mapped(GTK_WIDGET(window_))) return;
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (pending_position_ && gdk != nullptr) {
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(gdk, &frame);
+    if (frame.x == pending_position_->first && frame.y == pending_position_->second) pending_position_.reset();
+  }
+  if (pending_size_) {
+    int width = 0, height = 0;
+    gtk_window_get_size(window_, &width, &height);
+    if (width == pending_size_->first && height == pending_size_->second) pending_size_.reset();
+  }
 }
 
 void WebWindow::set_title(const std::string& title) {
@@ -336,6 +428,8 @@ void WebWindow::deliver_event(const std::string& name, const std::string& payloa
 
 void WebWindow::start_drag() {
   if (window_ == nullptr || last_press_.button == 0) return;
+  // From here the user places the window.
+  pending_position_.reset();
   gtk_window_begin_move_drag(window_, static_cast<gint>(last_press_.button),
                              static_cast<gint>(last_press_.x_root),
                              static_cast<gint>(last_press_.y_root), last_press_.time);
@@ -463,6 +557,8 @@ gboolean WebWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpointer 
   bool left = event->x < kResizeBorder, right = event->x > width - kResizeBorder;
   bool top = event->y < kResizeBorder, bottom = event->y > height - kResizeBorder;
   if (!left && !right && !top && !bottom) return FALSE;
+  self->pending_position_.reset();
+  self->pending_size_.reset();
   GdkWindowEdge edge = top ? (left ? GDK_WINDOW_EDGE_NORTH_WEST
                                    : right ? GDK_WINDOW_EDGE_NORTH_EAST : GDK_WINDOW_EDGE_NORTH)
                      : bottom ? (left ? GDK_WINDOW_EDGE_SOUTH_WEST
@@ -483,6 +579,10 @@ gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 
 void WebWindow::on_destroy(GtkWidget* widget, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
+  if (self->pending_timer_ != 0) {
+    g_source_remove(self->pending_timer_);
+    self->pending_timer_ = 0;
+  }
   // Nothing may reach this object once it is deleted below.
   g_signal_handlers_disconnect_by_data(widget, self);
   if (self->view_ != nullptr) g_signal_handlers_disconnect_by_data(self->view_, self);
@@ -494,6 +594,7 @@ void WebWindow::on_destroy(GtkWidget* widget, gpointer data) {
 
 gboolean WebWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
+  self->settle_pending_geometry();
   self->notify_state();
   self->report_move_if_changed();
   return FALSE;

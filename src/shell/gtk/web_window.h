@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,8 @@ struct WebWindowOptions {
   bool skip_taskbar = false;
   bool visible = true;
   bool focused = true;
+  // Hidden means veiled (mapped, see WebWindow::veil) rather than unmapped.
+  bool render_while_hidden = false;
   std::string init_script;  // runs in the page before the page's own scripts
 };
 
@@ -147,6 +150,17 @@ class WebWindow {
 
   void apply_geometry();
   void notify_state();
+  // WebKitGTK runs no animation frames for a view whose window is unmapped, so a window that
+  // must keep rendering is hidden by a veil instead: mapped, fully transparent, with empty
+  // visible and input shapes (invisible with or without a compositor) and refusing focus.
+  void veil();
+  void unveil();
+  // Geometry read back from the X server lags behind what was asked: a move or resize that
+  // GTK has not sent yet, or the window manager has not answered, would read as the old
+  // value. The state reports a pending request until a configure event shows it done, a
+  // move by the user begins, or kPendingGeometryMs pass.
+  void settle_pending_geometry();
+  void expect_geometry_later();
   // Records the maximised state a maximise or unmaximise gives a window that is off screen.
   void set_state_of_hidden_window(bool maximized);
 
@@ -160,6 +174,13 @@ class WebWindow {
   Size2 requested_size_;
   std::optional<Size2> min_size_;
   std::optional<Size2> max_size_;
+  bool render_while_hidden_ = false;
+  bool veiled_ = false;
+  bool focus_on_map_ = true;
+  // Requested and not yet confirmed: outer position in GDK units, inner size in logical px.
+  std::optional<std::pair<int, int>> pending_position_;
+  std::optional<std::pair<int, int>> pending_size_;
+  guint pending_timer_ = 0;
   bool page_loaded_ = false;
   // The page has sent a message since its load started: its runtime listens, so events may
   // reach it before the load finishes.

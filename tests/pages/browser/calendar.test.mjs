@@ -511,12 +511,13 @@ describe('bells', { skip }, () => {
 
 describe('隐藏主窗口', { skip }, () => {
   it('tells the user when the drawer cannot be opened and leaves both switches off', async () => {
-    await withSession({ plans: [], initScripts: [RECORD_INVOKES] }, async (session, page) => {
-      // The back end has no drawer window yet, so it refuses open_day_drawer.
+    const REFUSED = runtimeWrapper(`(command, args, invoke) =>
+      command === 'open_day_drawer' ? Promise.reject('显示抽屉窗口失败：窗口已关闭') : invoke(command, args)`);
+    await withSession({ plans: [], initScripts: [RECORD_INVOKES, REFUSED] }, async (session, page) => {
       assert.equal(await page.isVisible('label.mv-hide-main:has(#mvHideMain)'), true);
       await page.click('#mvHideMain');
       await until(page, () => document.querySelector('#toasts .toast.err'), null, 'failure toast');
-      assert.deepEqual(await toastTexts(page), ['err 隐藏主窗口失败：命令 open_day_drawer 不存在']);
+      assert.deepEqual(await toastTexts(page), ['err 隐藏主窗口失败：显示抽屉窗口失败：窗口已关闭']);
       assert.deepEqual(await page.evaluate(() => [mvHideMain.checked, wvHideMain.checked]), [false, false]);
       const log = await page.evaluate(() => window.__invokeLog);
       assert.ok(log.includes('open_day_drawer'));

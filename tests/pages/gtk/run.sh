@@ -17,11 +17,15 @@
 #     file to the desktop's default handler (here a recorder of its arguments), and the saved
 #     monthly report is opened from its file in WebKitGTK with no network (open_report.py,
 #     report-webkit.png).
+#     Then the plan editor window and the day drawer (windows.sh): the editor's hints, fitted
+#     size and timing, editor-form-THEME.png and editor-confirm-THEME.png; the drawer's place
+#     and strip, drawer-THEME.png, and a move by hand that the program takes over.
 # Usage: tests/pages/gtk/run.sh BUILD_DIR   (the desktop build holding pages_gtk and vaskel)
 # Prints "  ok NAME", "  FAIL NAME: DETAIL" or "  todo NAME: DETAIL" (a check that needs a
 # command still on tests/support/unregistered_commands.json) a check and one last line
 # "pages-gtk: N passed, M failed, K skipped"; exits non-zero when anything failed.
 # VASKEL_PAGES_GTK_KEEP=1 keeps the work folder of a failed run, =all of any run.
+# VASKEL_PAGES_GTK_ONLY=windows runs only the editor and drawer part (while working on it).
 set -u
 
 repo=$(cd "$(dirname "$0")/../../.." && pwd)
@@ -98,6 +102,7 @@ run_suite() {
 
 while read -r name label page how runs; do
   case $name in ''|'#'*) continue ;; esac
+  [ -n "${VASKEL_PAGES_GTK_ONLY:-}" ] && continue
   run_suite "$name" "$label" "$page" "$how" "${runs:-1}"
 done < "$here/suites"
 
@@ -345,7 +350,14 @@ photograph_reports() {
   wait "$pid" 2>/dev/null
 }
 
-if [ -x "$vaskel" ]; then
+source "$here/windows.sh"
+
+if [ -x "$vaskel" ] && [ "${VASKEL_PAGES_GTK_ONLY:-}" = windows ]; then
+  mkdir -p "$shots"
+  fresh_home windows
+  photograph_windows light
+  photograph_windows dark
+elif [ -x "$vaskel" ]; then
   mkdir -p "$shots"
   fresh_home shots
   photograph light
@@ -357,6 +369,9 @@ if [ -x "$vaskel" ]; then
   install_open_recorder
   photograph_reports light
   photograph_reports dark
+  fresh_home windows
+  photograph_windows light
+  photograph_windows dark
 else
   fail "vaskel built" "$vaskel not found"
 fi
