@@ -28,6 +28,7 @@ const state = {
   flashTimer: null,
   redTimer: null,
   alertedId: null,   // the plan the bar is red for
+  alertAnswered: false, // its data came no longer overdue: snoozed, acknowledged or moved on
   pressed: false,
   dragging: false,
   moved: false,      // the last press became a drag; its click is swallowed
@@ -92,6 +93,10 @@ function clearAlert() {
 function endFlash(alert) {
   state.flashTimer = null;
   bar.classList.remove('alerting');
+  if (state.alertAnswered) {
+    endSteadyRed();
+    return;
+  }
   const now = Date.now();
   const until = alertUntil(alert, now);
   if (until <= now) {
@@ -128,6 +133,12 @@ function onData(item) {
   // steady red after it lasts until the next data of another plan: forgetting the alerted
   // plan during the flash would leave the bar red for a day over plans never alerted.
   if (state.alertedId !== null && item.id !== state.alertedId && state.flashTimer === null) endSteadyRed();
+  // The alerted plan no longer overdue was answered (a repeating plan acknowledged moves on
+  // and stays the next reminder): its red ends, once its flash has run.
+  if (state.alertedId !== null && item.id === state.alertedId && item.overdue !== true) {
+    state.alertAnswered = true;
+    if (state.flashTimer === null) endSteadyRed();
+  }
 }
 
 function onAlert(alert) {
@@ -141,6 +152,7 @@ function onAlert(alert) {
   if (alert.importance !== undefined) setImportance(alert.importance);
   if (alert.flash === false) return;
   state.alertedId = alert.id ?? null;
+  state.alertAnswered = false;
   restartAnimation('alerting');
   if (state.flashTimer !== null) clearTimeout(state.flashTimer);
   state.flashTimer = setTimeout(() => endFlash(alert), FLASH_MS);

@@ -172,14 +172,29 @@ describe('reminder bar page on the browser shell', { skip }, () => {
       const alert = { time: '03-06 10:00', title: '交周报', importance: 3, id: 'a', until: PAGE_NOW + 3_600_000,
                       flash: true, tags: [] };
       const data = (id) => ({ time: '03-06 11:00', title: `数据 ${id}`, overdue: false, importance: 2, id, tags: [] });
+      // The alerted plan while it waits for an answer: still due, so overdue.
+      const stillDue = { ...data('a'), time: '03-06 10:00', overdue: true };
       const classes = async () => (await barState(page)).classes;
 
       await emit(session, page, 'minibar-alert', alert);
       await clock.runFor(10_000);
-      await emit(session, page, 'minibar-data', data('a'));
-      assert.deepEqual(await classes(), ['alerted', 'bar'], "the same plan's data keeps the red");
+      await emit(session, page, 'minibar-data', stillDue);
+      assert.deepEqual(await classes(), ['alerted', 'bar', 'overdue'], "the same plan's data keeps the red");
       await emit(session, page, 'minibar-data', data('b'));
       assert.deepEqual(await classes(), ['bar'], "another plan's data ends it");
+
+      // Answered (a daily plan acknowledged moves on to tomorrow and stays the next
+      // reminder): its own data, no longer overdue, ends the red; during the flash, the
+      // flash runs out and no steady red follows.
+      await emit(session, page, 'minibar-alert', alert);
+      await clock.runFor(10_000);
+      await emit(session, page, 'minibar-data', data('a'));
+      assert.deepEqual(await classes(), ['bar'], 'the answered plan is no longer red');
+      await emit(session, page, 'minibar-alert', alert);
+      await emit(session, page, 'minibar-data', data('a'));
+      assert.deepEqual(await classes(), ['alerting', 'bar']);
+      await clock.runFor(10_000);
+      assert.deepEqual(await classes(), ['bar'], 'answered during the flash: no steady red after it');
 
       // During the flash another plan's data leaves it running, and the steady red follows,
       // until the next data of another plan.

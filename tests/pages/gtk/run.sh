@@ -245,18 +245,7 @@ photograph_views() {
   wait "$pid" 2>/dev/null
 }
 
-# The desktop's default handler for web pages and Word documents in this home: a recorder
-# that writes the number of its arguments and then each one, a line each.
-install_open_recorder() {
-  mkdir -p "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME"
-  printf '#!/bin/sh\nprintf "%%s\\n" "$#" "$@" >"%s/opened.$$"\n' "$HOME" >"$HOME/record-open.sh"
-  chmod +x "$HOME/record-open.sh"
-  local types="text/html;application/vnd.openxmlformats-officedocument.wordprocessingml.document;"
-  printf '[Desktop Entry]\nType=Application\nName=Record open\nExec=%s %%f\nMimeType=%s\nNoDisplay=true\n' \
-    "$HOME/record-open.sh" "$types" >"$XDG_DATA_HOME/applications/vaskel-record-open.desktop"
-  printf '[Default Applications]\ntext/html=vaskel-record-open.desktop\n%s=vaskel-record-open.desktop\n' \
-    "application/vnd.openxmlformats-officedocument.wordprocessingml.document" >"$XDG_CONFIG_HOME/mimeapps.list"
-}
+source "$repo/tests/support/open_recorder.sh"
 
 # save_through_dialog NAME X Y TITLE: clicks 生成并保存 at X Y, answers the file dialog titled
 # TITLE with Return (its proposed name in its start folder) and waits for the default
