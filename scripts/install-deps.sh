@@ -20,6 +20,8 @@ test_packages=(
   libreoffice-writer-nogui python3-docx poppler-utils
   # The saved monthly report opened from its file in WebKitGTK by a small Python program.
   python3-gi gir1.2-webkit2-4.1
+  # The day suite moves the program's wall clock ahead.
+  libfaketime
 )
 art_packages=(librsvg2-bin imagemagick)
 

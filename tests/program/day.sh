@@ -43,6 +43,9 @@ require_tools Xvfb openbox xdotool xprop xwininfo import convert python3
 
 x_session_signal=KILL
 x_session_workdir
+# The whole day takes two to four minutes; a run that hangs is ended and counts as failed.
+( sleep 720; echo "day: gave up after 12 minutes" >&2; kill -TERM $$ ) &
+pids+=($!)
 start_x_session
 rm -rf "$shots"
 mkdir -p "$shots"
@@ -116,9 +119,9 @@ echo "-- 2. a plan through the main page's form"
 # The editor window has not landed; the same form opens in the main page's dialog.
 made_at=$(program_now)
 click "$main" 1210 70                      # ＋ 新建计划 (the title field takes the focus)
-sleep 0.4
+sleep 1
 type_text "$title"
-click "$main" 639 239                      # 内容
+key Tab                                    # 内容
 for line in "${content_lines[@]}"; do
   [ "$line" = "${content_lines[0]}" ] || key Return
   type_text "$line"
@@ -248,8 +251,35 @@ skip "open the day in the drawer, tick an item, close it" "the drawer window has
 # ================================================================================================
 echo "-- 5. settings, backups and reports"
 skip "dark theme in every open window, snooze minutes, back up now" "the settings dialog has not landed"
-skip "JSON and Excel export through the file dialog" "the export has not landed"
 install_open_recorder
+# answer_file_dialog TITLE PATH: types PATH into the desktop's file dialog of that title (its
+# location field: ctrl+L) and takes it with Return.
+answer_file_dialog() {
+  local chooser
+  wait_for 100 sh -c "xdotool search --onlyvisible --name '^$1\$' | grep -q ." || return 1
+  chooser=$(xdotool search --onlyvisible --name "^$1\$" | head -n1)
+  xdotool windowactivate --sync "$chooser" >/dev/null 2>&1
+  sleep 0.5
+  key ctrl+l
+  key ctrl+a
+  type_text "$2"
+  snap "$3"
+  key Return
+}
+xdotool windowactivate --sync "$main" >/dev/null 2>&1
+# An ASCII name: xdotool rewrites the keymap for each Chinese character it types, and a
+# loaded machine can lose one on the way.
+export_file=$HOME/day-export.json
+click "$main" 45 782                       # the sidebar's JSON export
+sleep 0.8
+snap 5-export-dialog
+click "$main" 640 325                      # 全部计划
+answer_file_dialog '导出 JSON（原生备份）' "$export_file" 5-export-save
+exported() { [ -s "$export_file" ] && grep -q '项目周报' "$export_file"; }
+check "the JSON export is saved where the file dialog was told" "$(ls "$HOME" | tr '\n' ' ')" wait_for 200 exported
+exported_titles=$(/usr/bin/python3 "$here/day_data.py" "$data" titles)
+key Escape
+skip "Excel export through the file dialog" "the Excel export has not landed"
 # save_report BUTTON-X DIALOG-TITLE: opens a report dialog from the sidebar, saves it and
 # answers the desktop's file dialog with Return (its proposed name in the home folder); sets
 # $opened to the file the default handler was given.
@@ -312,8 +342,9 @@ check "the second start made its own start-up set" "$(ls "$data/backups" | tr '\
 burst=("突发一 电话回访" "突发二 合同盖章" "突发三 报销单据" "突发四 发送周报")
 saved_at=()
 for name in "${burst[@]}"; do
+  [ "$name" = "${burst[0]}" ] || settle "$main"  # the last form has closed
   click "$main" 1210 70                    # ＋ 新建计划
-  sleep 0.4
+  settle "$main"
   type_text "$name"
   click "$main" 860 767                    # 保存
   saved_at+=("$(date +%s%3N)")
@@ -341,14 +372,30 @@ snap 6-after-kill
 # ================================================================================================
 echo "-- 7. restore and import"
 skip "restore the morning's backup from the settings dialog" "the settings dialog has not landed"
-skip "import the exported JSON into a fresh home" "the import has not landed"
+# The export of the morning into a fresh home, through the sidebar's JSON import.
+kill -TERM "$vaskel_pid" 2>/dev/null
+wait_exit "$vaskel_pid" 100
+[ "$status" = running ] && kill -KILL "$vaskel_pid" 2>/dev/null
+first_home=$home
+fresh_home day-import
+if [ -s "$export_file" ] && start_vaskel; then
+  click "$main" 114 782                    # the sidebar's JSON import
+  answer_file_dialog '导入 JSON（原生备份）' "$export_file" 7-import-open
+  imported() { [ "$(/usr/bin/python3 "$here/day_data.py" "$data" titles)" = "$exported_titles" ]; }
+  check "the exported JSON imported into a fresh home gives the same plans" \
+    "$(/usr/bin/python3 "$here/day_data.py" "$data" titles | tr '\n' '|')" wait_for 100 imported
+  sleep 0.5
+  snap 7-imported
+else
+  fail "the exported JSON imported into a fresh home gives the same plans" "no export, or no start"
+fi
 
 kill -TERM "$vaskel_pid" 2>/dev/null
 wait_exit "$vaskel_pid" 100
 [ "$status" = running ] && kill -KILL "$vaskel_pid" 2>/dev/null
 
 # GLib reports misuse of GTK or WebKit as CRITICAL lines; no run may print one.
-criticals=$(cat "$home"/vaskel-*.err 2>/dev/null | grep -E 'CRITICAL|GLib-GObject-WARNING')
+criticals=$(cat "$first_home"/vaskel-*.err "$home"/vaskel-*.err 2>/dev/null | grep -E 'CRITICAL|GLib-GObject-WARNING')
 check "no GTK or GLib criticals" "$(head -n 3 <<<"$criticals")" test -z "$criticals"
 echo "screenshots: $shots"
 

@@ -51,6 +51,7 @@ start_vaskel() {
   xdotool windowactivate --sync "$main" >/dev/null 2>&1
   # The page's start-up (its data and first render) after the window maps.
   sleep 1.5
+  settle "$main"
 }
 # Waits up to $2 tenths of a second for our child $1 to end; sets $status to its exit status,
 # or to "running".
@@ -105,16 +106,28 @@ wheel() {
   xdotool mousemove $((x + $2)) $((y + $3))
   sleep 0.2
   for i in $(seq 1 "$4"); do xdotool click 5; sleep 0.05; done
-  sleep 0.4
+  # WebKit scrolls smoothly: the layout stands still only after the animation.
+  settle "$1"
+}
+# settle WINDOW: waits (up to about 8 s) until two captures of the window a moment apart agree.
+settle() {
+  local previous="" current
+  for _ in $(seq 1 16); do
+    sleep 0.5
+    current=$(timeout 10 import -window "$1" rgb:- 2>/dev/null | md5sum)
+    [ "$current" = "$previous" ] && return 0
+    previous=$current
+  done
+  return 1
 }
 # type_text TEXT: typed key by key, slowly enough for the keymap that xdotool rewrites for
 # each Chinese character.
-type_text() { xdotool type --delay 90 -- "$1"; sleep 0.2; }
+type_text() { xdotool type --delay 150 -- "$1"; sleep 0.3; }
 key() { xdotool key "$@"; sleep 0.2; }
 
 # snap NAME: the whole screen into $shots/NAME.png (one capture: the pop-up's countdown
 # never stands still).
-snap() { import -window root "$shots/$1.png" 2>/dev/null; }
+snap() { timeout 20 import -window root "$shots/$1.png" 2>/dev/null; }
 # pixel WINDOW X Y: "R G B" of one pixel of the window.
 pixel() {
   import -window "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- 2>/dev/null |
