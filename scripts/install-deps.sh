@@ -20,6 +20,8 @@ test_packages=(
   libreoffice-writer-nogui python3-docx poppler-utils
   # The saved monthly report opened from its file in WebKitGTK by a small Python program.
   python3-gi gir1.2-webkit2-4.1
+  # The exported Excel workbook read back by another reader.
+  python3-openpyxl
 )
 art_packages=(librsvg2-bin imagemagick)
 
