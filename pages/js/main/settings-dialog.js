@@ -1,10 +1,11 @@
 // The settings dialog. Every control writes its key at once through update_settings and the
 // page then holds the answer as its settings; the back end applies the side effects (launch
 // at login, the theme of every window, the reminder bar). The dialog also imports and clears
-// the custom ring and makes backups.
+// the custom ring, makes backups and lists them for a restore (restore-list.js).
 import {
   customRingView, keepCountShown, keepCountTyped, reRemindChoice, soundChoice, volumePercent,
 } from '../lib/settings-view.js';
+import { mountRestoreList } from './restore-list.js';
 import { api, byId, closeModal, errorText, openModal, pageState, showToast } from './shared.js';
 import { plug } from './slots.js';
 
@@ -147,6 +148,22 @@ async function clearCustomRing() {
 
 // ---- backups -------------------------------------------------------------------------------
 
+// The list in the backup section, mounted at the first opening (which loads it).
+let restoreList = null;
+
+// A restore brings back another settings file: the open dialog and the theme follow it.
+function afterRestore() {
+  const settings = pageState.settings || {};
+  if (theme()) theme().syncFromSettings(settings);
+  fillControls(settings);
+  refreshCustomRing();
+}
+
+function loadBackupList() {
+  if (restoreList) restoreList.refresh();
+  else restoreList = mountRestoreList(byId('bkList'), { onRestored: afterRestore });
+}
+
 async function backupNow() {
   let answer;
   try {
@@ -156,6 +173,7 @@ async function backupNow() {
   }
   if (answer && answer.ok === true) {
     showToast('备份成功', 'ok');
+    loadBackupList();
   } else {
     showToast(`备份失败：${(answer && answer.error) || '未知原因，请检查磁盘空间与目录权限'}`, 'err');
   }
@@ -198,6 +216,7 @@ export async function openSettings() {
   const element = mask();
   if (!element) return;
   fillControls(pageState.settings || {});
+  loadBackupList();
   openModal(element);
   await refreshCustomRing();
 }

@@ -319,6 +319,42 @@ describe('settings dialog', { skip }, () => {
     });
   });
 
+  it('lists the backups, lists a new one after 立即备份, restores one with the dialog following it, and opens the folder', async () => {
+    const restoredSettings = { backupEnabled: false, volume: 0.2, theme: 'dark', reRemindMinutes: 60 };
+    await withSession({
+      settings: { backupEnabled: false },
+      files: {
+        'backups/20250314-093005/plans.json': JSON.stringify({ version: 1, plans: [plan({ id: 'old' })] }),
+        'backups/20250314-093005/settings.json': JSON.stringify(restoredSettings),
+      },
+      folders: ['backups/20250314-093005'],
+    }, async (session, page) => {
+      await openSettings(page);
+      const rows = () => page.$$eval('#bkList .bk-row .bk-at', (cells) => cells.map((cell) => cell.textContent));
+      await until(page, () => document.querySelectorAll('#bkList .bk-row').length === 1, null, 'the list');
+      assert.equal(await page.textContent('#bkList .bk-title'), '历史备份（点击恢复）');
+      assert.deepEqual(await rows(page), ['2025-03-14 09:30:05']);
+
+      let before = await toastCount(page);
+      await page.click('#btnBackupNow');
+      assert.equal(await nextToast(page, before), 'ok 备份成功');
+      await until(page, () => document.querySelectorAll('#bkList .bk-row').length === 2, null, 'the new set listed');
+
+      before = await toastCount(page);
+      await page.click('#bkList .bk-restore[data-name="20250314-093005"]');
+      await page.click('.confirm-dialog [data-answer="yes"]');
+      assert.equal(await nextToast(page, before), 'ok 已恢复备份');
+      await until(page, () => document.getElementById('volLabel').textContent === '20%', null, 'the dialog shows the restored settings');
+      assert.deepEqual([await page.inputValue('#sReRemind'), (await controls(page)).theme,
+                        await page.evaluate(() => document.documentElement.dataset.theme)], ['60', ['dark'], 'dark']);
+      await until(page, () => document.querySelectorAll('#bkList .bk-row').length === 3, null, 'the safety set listed');
+
+      await page.click('#btnOpenBkDir');
+      const opened = await session.waitFor((line) => line.type === 'open');
+      assert.equal(opened.path, join(session.dataDir, 'backups'));
+    });
+  });
+
   it('closes with its button, a click beside it and Escape', async () => {
     await withSession({}, async (session, page) => {
       const hidden = () => until(page, () => document.getElementById('settingsModal').hidden, null, 'closed');
