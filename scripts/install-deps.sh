@@ -22,6 +22,8 @@ test_packages=(
   python3-gi gir1.2-webkit2-4.1
   # The day suite moves the program's wall clock ahead.
   libfaketime
+  # The exported Excel workbook read back by another reader.
+  python3-openpyxl
 )
 art_packages=(librsvg2-bin imagemagick)
 

@@ -14,6 +14,7 @@
 #include "app/window_events.h"
 #include "commands/backup_commands.h"
 #include "commands/drawer_commands.h"
+#include "commands/excel_commands.h"
 #include "commands/info_commands.h"
 #include "commands/json_commands.h"
 #include "commands/plan_commands.h"
@@ -68,6 +69,7 @@ void register_program_commands(CommandRegistry& registry) {
   (void)register_backup_commands(registry, apply_settings_change);
   (void)register_drawer_commands(registry);
   (void)register_editor_commands(registry);
+  (void)register_excel_commands(registry);
 }
 
 ShellConfig program_shell_config(PageSet pages, SetupOptions setup) {

@@ -119,6 +119,11 @@ void BrowserShell::handle_control_line(const std::string& line) {
     } else {
       dialog_answers_.emplace_back(std::nullopt);
     }
+  } else if (op == "launch_at_login_error") {
+    // {"error": text} makes every later switch fail with it; null makes them pass again.
+    MutexLock lock(data_mutex_);
+    if (text_member(control, "error")) launch_at_login_error_ = text_of(control, "error");
+    else launch_at_login_error_.reset();
   } else if (op == "emit") {
     // Stands in for a back-end emitter, for page tests of events no command sends yet.
     const Json* payload = find_key(control, "payload");
@@ -357,6 +362,7 @@ void BrowserShell::do_set_tray_menu(const std::string&, const TrayMenu&) {}
 
 Status BrowserShell::set_launch_at_login(bool enabled) {
   MutexLock lock(data_mutex_);
+  if (launch_at_login_error_) return make_error(*launch_at_login_error_);
   launch_at_login_ = enabled;
   return {};
 }

@@ -13,7 +13,8 @@
 // for a cancelled dialog), answers for the next file dialogs in order; {op: "create_window",
 // label, page} for test pages; {op: "emit", event, payload, target} sends an event as the back
 // end would (target: a window label, or absent for all windows); {op: "eval", label, script}
-// evaluates a script in a window as the back end would. End of input counts as
+// evaluates a script in a window as the back end would; {op: "launch_at_login_error", error}
+// makes launch at login fail with that text (null: succeed again). End of input counts as
 // {op: "exit"}.
 //
 // The desktop is the headless shell's stand-in: one 1920 by 1080 monitor at scale 1, no
@@ -120,6 +121,8 @@ class BrowserShell final : public Shell {
   std::map<std::string, std::string, std::less<>> decoded_pages_ VASKEL_GUARDED_BY(data_mutex_);
   std::deque<std::optional<std::filesystem::path>> dialog_answers_ VASKEL_GUARDED_BY(data_mutex_);
   bool launch_at_login_ VASKEL_GUARDED_BY(data_mutex_) = false;
+  // Set by the control op "launch_at_login_error": every switch fails with this text.
+  std::optional<std::string> launch_at_login_error_ VASKEL_GUARDED_BY(data_mutex_);
 };
 
 }  // namespace vaskel::browser

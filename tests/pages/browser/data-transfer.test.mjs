@@ -267,14 +267,14 @@ async function mountList(page) {
     const { mountRestoreList } = await import('./js/main/restore-list.js');
     const { openDialog } = await import('./js/ui/modal.js');
     const { html } = await import('./js/lib/html.js');
-    const mask = openDialog({ content: html`<div class="modal-head"><h3 class="modal-title">备份</h3></div><div class="modal-body"><div id="bkList"></div></div>` });
+    const mask = openDialog({ content: html`<div class="modal-head"><h3 class="modal-title">备份</h3></div><div class="modal-body"><div id="bkListProbe"></div></div>` });
     mask.id = 'bkTestDialog';
     window.__restored = 0;
-    window.__restoreList = mountRestoreList(document.getElementById('bkList'), { onRestored: () => { window.__restored += 1; } });
+    window.__restoreList = mountRestoreList(document.getElementById('bkListProbe'), { onRestored: () => { window.__restored += 1; } });
   });
-  await until(page, () => document.getElementById('bkList').childElementCount > 0, null, 'list loaded');
+  await until(page, () => document.getElementById('bkListProbe').childElementCount > 0, null, 'list loaded');
 }
-const listRows = (page) => page.evaluate(() => [...document.querySelectorAll('#bkList .bk-row')]
+const listRows = (page) => page.evaluate(() => [...document.querySelectorAll('#bkListProbe .bk-row')]
   .map((row) => [...row.children].map((cell) => cell.textContent).join('|')));
 
 // Without it the program makes a start-up set of its own.
@@ -301,13 +301,13 @@ describe('backup list', { skip }, () => {
       },
     }, async (session, page) => {
       await mountList(page);
-      assert.equal(await page.textContent('#bkList .bk-title'), '历史备份（点击恢复）');
+      assert.equal(await page.textContent('#bkListProbe .bk-title'), '历史备份（点击恢复）');
       assert.deepEqual(await listRows(page), ['startup-20250101-000000|0 条计划|恢复', 'broken|0 条计划|恢复',
                                               '2025-03-14 09:30:05|1 条计划|恢复']);
       await shoot(page, 'backup-list-light.png');
 
       // Asked first; "取消" changes nothing.
-      await page.click('#bkList .bk-restore[data-name="20250314-093005"]');
+      await page.click('#bkListProbe .bk-restore[data-name="20250314-093005"]');
       await page.waitForSelector('.confirm-dialog');
       assert.equal(await page.textContent('.confirm-dialog .confirm-text'),
                    '确定用备份「20250314-093005」覆盖当前数据吗？当前数据会先自动备份一份。');
@@ -315,17 +315,17 @@ describe('backup list', { skip }, () => {
       await page.click('.confirm-dialog [data-answer="no"]');
       assert.deepEqual(session.storedPlans().map((record) => record.id), ['live']);
 
-      await page.click('#bkList .bk-restore[data-name="20250314-093005"]');
+      await page.click('#bkListProbe .bk-restore[data-name="20250314-093005"]');
       await page.click('.confirm-dialog [data-answer="yes"]');
       await toastSaying(page, '已恢复备份');
       await until(page, () => pagePlans().then((plans) => plans.join() === '备份里的计划'), null, 'the restored plans held');
       assert.ok((await pageTags(page)).includes('旧标签'));
       assert.equal(await page.evaluate(() => window.__restored), 1);
       // The list came again, now with the safety set of the data before.
-      await until(page, () => document.querySelectorAll('#bkList .bk-row').length === 4, null, 'safety set listed');
+      await until(page, () => document.querySelectorAll('#bkListProbe .bk-row').length === 4, null, 'safety set listed');
       assert.deepEqual(session.storedPlans().map((record) => record.id), ['restored']);
 
-      await page.click('#bkList .bk-restore[data-name="broken"]');
+      await page.click('#bkListProbe .bk-restore[data-name="broken"]');
       await page.click('.confirm-dialog [data-answer="yes"]');
       await toastSaying(page, '恢复失败：');
       assert.match((await toasts(page)).at(-1), /^err 恢复失败：备份已损坏，无法恢复: /);
@@ -342,9 +342,9 @@ describe('backup list', { skip }, () => {
       }`)],
     }, async (session, page) => {
       await mountList(page);
-      assert.equal(await page.textContent('#bkList'), '暂无备份');
+      assert.equal(await page.textContent('#bkListProbe'), '暂无备份');
       await page.evaluate(() => { window.__failList = true; return window.__restoreList.refresh(); });
-      assert.equal(await page.textContent('#bkList'), '备份列表加载失败，请重试');
+      assert.equal(await page.textContent('#bkListProbe'), '备份列表加载失败，请重试');
       assert.ok(session.consoleLines.some((line) => line.text.startsWith('[backup] 加载备份列表失败')));
     });
   });

@@ -140,13 +140,7 @@ describe('main page events', { skip }, () => {
                  ['err 开机自启设置失败：请保持程序位置不变，或改用安装包版本以获得稳定自启']);
 
       // With the settings switch on, it is turned off and the setting stored first.
-      await page.evaluate(() => {
-        const box = document.createElement('input');
-        box.type = 'checkbox';
-        box.id = 'sAutoStart';
-        box.checked = true;
-        document.getElementById('settingsModal').append(box);
-      });
+      await page.evaluate(() => { document.getElementById('sAutoStart').checked = true; });
       await page.evaluate(() => window.api.updateSettings({ autoStart: true }));
       const before = (await toastTexts(page)).length;
       session.send({ op: 'emit', event: 'autostart-failed' });

@@ -20,6 +20,8 @@
 #     Then the plan editor window and the day drawer (windows.sh): the editor's hints, fitted
 #     size and timing, editor-form-THEME.png and editor-confirm-THEME.png; the drawer's place
 #     and strip, drawer-THEME.png, and a move by hand that the program takes over.
+#     Then on the settings' seed: the settings dialog and the about box, light and dark
+#     (settings-light.png, about-light.png, ...).
 # Usage: tests/pages/gtk/run.sh BUILD_DIR   (the desktop build holding pages_gtk and vaskel)
 # Prints "  ok NAME", "  FAIL NAME: DETAIL" or "  todo NAME: DETAIL" (a check that needs a
 # command still on tests/support/unregistered_commands.json) a check and one last line
@@ -105,6 +107,11 @@ while read -r name label page how runs; do
   [ -n "${VASKEL_PAGES_GTK_ONLY:-}" ] && continue
   run_suite "$name" "$label" "$page" "$how" "${runs:-1}"
 done < "$here/suites"
+
+# The settings suite chose the dark theme in the dialog; the program wrote it to settings.json.
+settings_file="$work/suite-settings/.local/share/Vaskel/data/settings.json"
+check "settings: the theme chosen in the dialog is in settings.json" "$(head -c 300 "$settings_file" 2>&1)" \
+  grep -q '"theme":"dark"' "$settings_file"
 
 # --- the real program, photographed ----------------------------------------------------------
 shots=$build/pages-gtk
@@ -339,6 +346,37 @@ photograph_reports() {
   wait "$pid" 2>/dev/null
 }
 
+# photograph_settings THEME: the settings dialog and the about box in the real program,
+# opened with the sidebar's 设置 and the title bar's "?" (settings-THEME.png, about-THEME.png).
+photograph_settings() {
+  local theme=$1 pid id x y
+  node "$here/seeds/settings.mjs" "$data" "shot-$theme" || { fail "seed of the $theme settings screenshots"; return; }
+  "$vaskel" >"$HOME/vaskel-settings-$theme.out" 2>"$HOME/vaskel-settings-$theme.err" &
+  pid=$!
+  pids+=("$pid")
+  if ! wait_for 300 sh -c "xdotool search --onlyvisible --pid $pid --name '^Vaskel\$' | grep -q ."; then
+    fail "vaskel shows the main page for the settings ($theme)" "$(tail -n 3 "$HOME/vaskel-settings-$theme.err" | tr '\n' ' ')"
+    kill "$pid" 2>/dev/null
+    return
+  fi
+  id=$(xdotool search --onlyvisible --pid "$pid" --name '^Vaskel$' | head -n1)
+  xdotool windowactivate --sync "$id" >/dev/null 2>&1
+  shoot "$id" "$work/reports-main.png"
+  read -r x y < <(xwininfo -id "$id" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} END {print x, y}')
+  xdotool mousemove $((x + 253)) $((y + 728)) click 1
+  shoot "$id" "$shots/settings-$theme.png" && shows_dialog "$shots/settings-$theme.png" &&
+    pass "screenshot of the settings dialog ($theme)" ||
+    fail "screenshot of the settings dialog ($theme)" "the window never settled, or shows no dialog"
+  xdotool key Escape
+  sleep 0.5
+  xdotool mousemove $((x + 1149)) $((y + 19)) click 1
+  shoot "$id" "$shots/about-$theme.png" && shows_dialog "$shots/about-$theme.png" &&
+    pass "screenshot of the about box ($theme)" ||
+    fail "screenshot of the about box ($theme)" "the window never settled, or shows no dialog"
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+}
+
 source "$here/windows.sh"
 
 if [ -x "$vaskel" ] && [ "${VASKEL_PAGES_GTK_ONLY:-}" = windows ]; then
@@ -361,6 +399,9 @@ elif [ -x "$vaskel" ]; then
   fresh_home windows
   photograph_windows light
   photograph_windows dark
+  fresh_home settings
+  photograph_settings light
+  photograph_settings dark
 else
   fail "vaskel built" "$vaskel not found"
 fi
