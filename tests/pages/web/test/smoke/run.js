@@ -13,6 +13,7 @@ const SUITES = {
   calendar: () => import('./calendar.js'),
   plans: () => import('./plans.js'),
   reports: () => import('./reports.js'),
+  data: () => import('./data.js'),
 };
 
 // `unregistered`: the commands still expected to be missing (tests/support's one list).
