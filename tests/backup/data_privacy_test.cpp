@@ -1,6 +1,6 @@
 // The data folder is private to its user whatever the umask: every folder 0700 and every file
-// 0600, from the first start through the saver, settings, tombstones and backup sets; an older
-// copy's open folders are narrowed at the next start.
+// 0600, from the first start through the saver, settings, tombstones, backup sets, an import
+// snapshot and a restore; an older copy's open folders are narrowed at the next start.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -9,7 +9,10 @@
 #include <string>
 
 #include "backup/backup_sets.h"
+#include "backup/import_snapshot.h"
+#include "backup/restore.h"
 #include "base/clock.h"
+#include "base/mutex.h"
 #include "store/data_folder.h"
 #include "store/load.h"
 #include "store/saver.h"
@@ -69,6 +72,13 @@ TEST(DataPrivacyTest, EveryFolderAndFileIsPrivateWhateverTheUmask) {
     ASSERT_TRUE(save_tombstones(store));
     ASSERT_EQ(make_backup(store, BackupPrune::kNo, BackupRecordTime::kYes).value("ok", false), true);
     ASSERT_EQ(auto_backup(store, AutoBackupKind::kExit).value("ok", false), true);
+    const Result<std::string> snapshot = snapshot_before_import();
+    ASSERT_TRUE(snapshot.ok()) << snapshot.error();
+    // A restore of that snapshot: its staged copies become the live files.
+    GuardedStore guarded;
+    guarded.store = std::move(store);
+    const Result<Json> restored = restore_backup_set(guarded, *snapshot);
+    ASSERT_TRUE(restored.ok()) << restored.error();
 
     const fs::path vaskel = home.data().parent_path();
     EXPECT_TRUE(fs::exists(home.data() / "plans-archive.json"));

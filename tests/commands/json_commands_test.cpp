@@ -4,6 +4,8 @@
 // memory, the merge's counters, the plan files written inside the command, the reminders of
 // changed plans released to fire again, the after-change step, and a refusal that changes
 // nothing.
+#include <sys/stat.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -128,6 +130,12 @@ class Harness {
 };
 
 Json canceled() { return Json{{"ok", false}, {"canceled", true}}; }
+
+mode_t umask_now() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
 Json failure(std::string_view error) { return Json{{"ok", false}, {"error", error}}; }
 
 // The fixture's clock stands at 2025-06-15T12:00:00Z.
@@ -168,6 +176,10 @@ TEST(ExportData, SavesTheDocumentWhereTheUserChose) {
   EXPECT_EQ(written.at("count"), 2);
   EXPECT_EQ(written.at("appVersion"), "2.1.1");
   EXPECT_FALSE(fs::exists(target.string() + ".tmp"));
+  // Saved where the user chose, it follows the umask like any file they save.
+  struct stat info {};
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0666 & ~umask_now());
   // An export changes nothing and tells no page.
   EXPECT_THAT(harness.event_names(), IsEmpty());
   EXPECT_THAT(harness.shell().opened_paths(), IsEmpty());

@@ -13,10 +13,19 @@ function listMarkup(rows) {
 <ul class="bk-rows">${rows.map((row) => html`<li class="bk-row"><span class="bk-at">${row.at}</span><span class="bk-count">${row.count}</span><button type="button" class="btn btn-sm bk-restore" data-name="${row.name}">恢复</button></li>`)}</ul>`;
 }
 
+const mounted = new WeakMap(); // container -> { refresh, setOnRestored }
+
 // Renders the list into `container` and wires its buttons. `onRestored` runs after a
 // successful restore, once the page holds the restored settings. Answers `{ refresh }`,
-// which loads the list again.
+// which loads the list again. Mounting the same container again (a dialog opened anew) only
+// loads the list again and takes the new `onRestored`; its buttons stay wired once.
 export function mountRestoreList(container, { onRestored } = {}) {
+  const existing = mounted.get(container);
+  if (existing) {
+    existing.setOnRestored(onRestored);
+    existing.refresh();
+    return { refresh: existing.refresh };
+  }
   let loading = 0;
   let restoring = false;
 
@@ -34,9 +43,17 @@ export function mountRestoreList(container, { onRestored } = {}) {
     if (mine === loading) setMarkup(container, markup);
   }
 
+  // One restore at a time, from the question to the list loaded again.
   async function restore(name) {
-    if (!(await confirmDialog('恢复备份', restoreQuestion(name), '恢复'))) return;
     restoring = true;
+    try {
+      if (await confirmDialog('恢复备份', restoreQuestion(name), '恢复')) await restoreConfirmed(name);
+    } finally {
+      restoring = false;
+    }
+  }
+
+  async function restoreConfirmed(name) {
     container.classList.add('bk-busy');
     try {
       const answer = await api().restoreBackup(name);
@@ -59,7 +76,6 @@ export function mountRestoreList(container, { onRestored } = {}) {
       console.warn('[backup] 恢复失败', errorText(error));
       showToast(`恢复失败：${errorText(error)}`, 'err');
     } finally {
-      restoring = false;
       container.classList.remove('bk-busy');
       await refresh();
     }
@@ -70,6 +86,7 @@ export function mountRestoreList(container, { onRestored } = {}) {
     if (!button || !container.contains(button) || restoring) return;
     restore(button.dataset.name);
   });
+  mounted.set(container, { refresh, setOnRestored: (hook) => { onRestored = hook; } });
   refresh();
   return { refresh };
 }

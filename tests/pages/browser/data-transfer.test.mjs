@@ -306,9 +306,17 @@ describe('backup list', { skip }, () => {
                                               '2025-03-14 09:30:05|1 条计划|恢复']);
       await shoot(page, 'backup-list-light.png');
 
+      // Mounted again, as a dialog opened anew does: its buttons still ask once and restore once.
+      await page.evaluate(async () => {
+        const { mountRestoreList } = await import('./js/main/restore-list.js');
+        window.__restoreList = mountRestoreList(document.getElementById('bkList'), { onRestored: () => { window.__restored += 1; } });
+      });
+      await until(page, () => document.querySelectorAll('#bkList .bk-row').length === 3, null, 'listed again');
+
       // Asked first; "取消" changes nothing.
       await page.click('#bkListProbe .bk-restore[data-name="20250314-093005"]');
       await page.waitForSelector('.confirm-dialog');
+      assert.equal(await page.locator('.confirm-dialog').count(), 1);
       assert.equal(await page.textContent('.confirm-dialog .confirm-text'),
                    '确定用备份「20250314-093005」覆盖当前数据吗？当前数据会先自动备份一份。');
       assert.equal(await page.textContent('.confirm-dialog [data-answer="yes"]'), '恢复');

@@ -22,6 +22,9 @@
 #     and strip, drawer-THEME.png, and a move by hand that the program takes over.
 #     Then on the settings' seed: the settings dialog and the about box, light and dark
 #     (settings-light.png, about-light.png, ...).
+#     Then on the JSON export's seed: its dialog, light and dark (export-json-light.png,
+#     export-json-dark.png); in the light run "全部计划" is saved through the desktop's own file
+#     dialog under its proposed name.
 # Usage: tests/pages/gtk/run.sh BUILD_DIR   (the desktop build holding pages_gtk and vaskel)
 # Prints "  ok NAME", "  FAIL NAME: DETAIL" or "  todo NAME: DETAIL" (a check that needs a
 # command still on tests/support/unregistered_commands.json) a check and one last line
@@ -377,6 +380,55 @@ photograph_settings() {
   wait "$pid" 2>/dev/null
 }
 
+# photograph_data THEME: the JSON export dialog in the real program; in the light theme its
+# "全部计划" is saved through the desktop's own file dialog, answered with Return (the proposed
+# name in the home folder).
+photograph_data() {
+  local theme=$1 pid id x y differing target chooser
+  node "$here/seeds/data.mjs" "$data" "shot-$theme" || { fail "seed of the $theme export screenshot"; return; }
+  "$vaskel" >"$HOME/vaskel-data-$theme.out" 2>"$HOME/vaskel-data-$theme.err" &
+  pid=$!
+  pids+=("$pid")
+  if ! wait_for 300 sh -c "xdotool search --onlyvisible --pid $pid --name '^Vaskel\$' | grep -q ."; then
+    fail "vaskel shows the main page for the export ($theme)" "$(tail -n 3 "$HOME/vaskel-data-$theme.err" | tr '\n' ' ')"
+    kill "$pid" 2>/dev/null
+    return
+  fi
+  id=$(xdotool search --onlyvisible --pid "$pid" --name '^Vaskel$' | head -n1)
+  xdotool windowactivate --sync "$id" >/dev/null 2>&1
+  shoot "$id" "$work/data-main.png"
+  read -r x y < <(xwininfo -id "$id" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} END {print x, y}')
+  # The sidebar's export "JSON" in the 1280 by 820 window.
+  xdotool mousemove $((x + 45)) $((y + 784)) click 1
+  if shoot "$id" "$shots/export-json-$theme.png"; then
+    differing=$(compare -metric AE "$work/data-main.png" "$shots/export-json-$theme.png" null: 2>&1)
+    check "screenshot of the JSON export dialog ($theme)" "differs over $differing pixels only" \
+      [ "${differing%%.*}" -gt 100000 ]
+  else
+    fail "screenshot of the JSON export dialog ($theme)" "the window never settled"
+  fi
+  if [ "$theme" = light ]; then
+    target="$HOME/Vaskel数据-$(date +%Y%m%d).json"
+    # "全部计划", the first choice of the dialog.
+    xdotool mousemove $((x + 640)) $((y + 324)) click 1
+    if wait_for 100 sh -c "xdotool search --onlyvisible --name '^导出 JSON（原生备份）\$' | grep -q ."; then
+      chooser=$(xdotool search --onlyvisible --name '^导出 JSON（原生备份）$' | head -n1)
+      xdotool windowactivate --sync "$chooser" >/dev/null 2>&1
+      sleep 0.5
+      xdotool key Return
+      check "JSON export: saved through the file dialog under its proposed name in the home folder" \
+        "$(ls "$HOME" | tr '\n' ' ')" wait_for 100 test -s "$target"
+      check "JSON export: the saved file is the document of both plans" "$(head -c 200 "$target" 2>&1)" \
+        node -e 'const d = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
+                 process.exit(d.count === 2 && d.algo === "sha256" && /^[0-9a-f]{64}$/.test(d.checksum) ? 0 : 1)' "$target"
+    else
+      fail "JSON export: 全部计划 opens the file dialog" "no window titled 导出 JSON（原生备份）"
+    fi
+  fi
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+}
+
 source "$here/windows.sh"
 
 if [ -x "$vaskel" ] && [ "${VASKEL_PAGES_GTK_ONLY:-}" = windows ]; then
@@ -402,6 +454,9 @@ elif [ -x "$vaskel" ]; then
   fresh_home settings
   photograph_settings light
   photograph_settings dark
+  fresh_home data
+  photograph_data light
+  photograph_data dark
 else
   fail "vaskel built" "$vaskel not found"
 fi

@@ -14,6 +14,7 @@ const SUITES = {
   plans: () => import('./plans.js'),
   reports: () => import('./reports.js'),
   settings: () => import('./settings.js'),
+  data: () => import('./data.js'),
 };
 
 // `unregistered`: the commands still expected to be missing (tests/support's one list).
