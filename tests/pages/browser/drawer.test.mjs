@@ -113,7 +113,8 @@ describe('the day drawer window', { skip, timeout: 240000 }, () => {
       await takeNames(drawer);
       await drawer.click('#mvDrawerClose');
       await session.context.clock.runFor(100);
-      await drawer.click('#mvDrawerClose');
+      // The second click lands while the content slides out.
+      await drawer.evaluate(() => document.getElementById('mvDrawerClose').click());
       await session.context.clock.runFor(100);
       await until(drawer, () => (window.__commands || []).some((entry) => entry.command === 'close_day_drawer'), null, 'close');
       assert.deepEqual((await takeNames(drawer)).filter((name) => name === 'close_day_drawer'), ['close_day_drawer']);
