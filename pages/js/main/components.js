@@ -11,7 +11,7 @@ import './monthly-report.js';
 import './biweekly-report.js';
 import './data-transfer.js';
 import '../editor/editor-page.js';  // the editor window's mode of app.js
-import '../drawer/drawer-page.js';  // the day drawer's mode of app.js
+import '../drawer/page.js';  // the day drawer's mode of app.js
 import './settings-dialog.js';
 import './about-box.js';
 import './completion-review.js';

@@ -43,8 +43,9 @@ function takeNames(page) {
   return page.evaluate(() => (window.__commands || []).splice(0).map((entry) => entry.command));
 }
 
+// The drawer's own entry and exit (the pet has animations of its own).
 function animations(page) {
-  return page.evaluate(() => window.__animations || []);
+  return page.evaluate(() => (window.__animations || []).filter((name) => name.startsWith('drawer-')));
 }
 
 function opsOf(session, label) {
@@ -69,8 +70,8 @@ describe('the day drawer window', { skip, timeout: 240000 }, () => {
       const drawer = await openFromMain(session, main);
       await until(drawer, () => (window.__animations || []).includes('drawer-in'), null, 'entry');
       assert.deepEqual(await animations(drawer), ['drawer-in']);
-      assert.equal(await drawer.textContent('#drawerDay'), '2026-03-12');
-      assert.equal(await drawer.textContent('#drawerList'), '交月报');
+      assert.equal(await drawer.textContent('#mvDrawerTitle'), '3 月 12 日');
+      assert.equal(await drawer.textContent('#mvDrawerList .mv-item-title'), '交月报');
       assert.ok(opsOf(session, 'main').includes('hide'));
       const started = await takeNames(drawer);
       assert.ok(started.includes('drawer_fx_ready') && started.includes('set_drawer_overhang'), started.join());
@@ -79,7 +80,7 @@ describe('the day drawer window', { skip, timeout: 240000 }, () => {
       assert.deepEqual(await until(drawer, () => window.__metrics, null, 'metrics'), [108, 820]);
       await takeNames(drawer);
 
-      await drawer.click('#drawerClose');
+      await drawer.click('#mvDrawerClose');
       await session.context.clock.runFor(189);
       assert.deepEqual(await takeNames(drawer), []);
       await session.context.clock.runFor(1);
@@ -87,7 +88,7 @@ describe('the day drawer window', { skip, timeout: 240000 }, () => {
         null, 'close_day_drawer at 190 ms');
       await session.waitFor((line) => line.type === 'op' && line.label === DRAWER && line.op === 'hide', 'drawer hidden');
       // The reset hook: back to the invisible start, the strip asked for again.
-      await until(drawer, () => document.getElementById('app').className === 'drawer-app', null, 'reset');
+      await until(drawer, () => document.getElementById('app').className === 'app-body', null, 'reset');
       await until(drawer, () => (window.__commands || []).some((entry) => entry.command === 'set_drawer_overhang'),
         null, 'strip asked again');
       await session.waitFor((line) => line.type === 'op' && line.label === 'main' && line.op === 'show', 'main back');
@@ -110,9 +111,10 @@ describe('the day drawer window', { skip, timeout: 240000 }, () => {
       const drawer = await openFromMain(session, main);
       await until(drawer, () => (window.__animations || []).includes('drawer-in'), null, 'entry');
       await takeNames(drawer);
-      await drawer.click('#drawerClose');
+      await drawer.click('#mvDrawerClose');
       await session.context.clock.runFor(100);
-      await drawer.click('#drawerClose');
+      // The second click lands while the content slides out.
+      await drawer.evaluate(() => document.getElementById('mvDrawerClose').click());
       await session.context.clock.runFor(100);
       await until(drawer, () => (window.__commands || []).some((entry) => entry.command === 'close_day_drawer'), null, 'close');
       assert.deepEqual((await takeNames(drawer)).filter((name) => name === 'close_day_drawer'), ['close_day_drawer']);
@@ -120,7 +122,7 @@ describe('the day drawer window', { skip, timeout: 240000 }, () => {
       await mainFocused(main);
       await main.click('#mvHideMain');
       await until(drawer, () => (window.__animations || []).filter((name) => name === 'drawer-in').length === 2, null, 'open');
-      await drawer.click('#drawerClose');
+      await drawer.click('#mvDrawerClose');
       await session.context.clock.runFor(50);
       session.send({ op: 'emit', event: 'drawer-shown', payload: null });
       await until(drawer, () => (window.__animations || []).filter((name) => name === 'drawer-in').length === 3, null, 'shown');
@@ -137,9 +139,9 @@ describe('the day drawer window', { skip, timeout: 240000 }, () => {
       const drawer = await session.page(DRAWER);
       await until(drawer, () => document.body.dataset.ready === 'drawer', null, 'drawer started');
       await session.context.clock.runFor(590);
-      assert.equal(await drawer.evaluate(() => document.getElementById('app').className), 'drawer-app');
+      assert.equal(await drawer.evaluate(() => document.getElementById('app').style.opacity), '');
       await session.context.clock.runFor(10);
-      await until(drawer, () => document.getElementById('app').classList.contains('drawer-still'), null, 'shown at 600 ms');
+      await until(drawer, () => document.getElementById('app').style.opacity === '1', null, 'shown at 600 ms');
       assert.deepEqual(await animations(drawer), []);
     });
   });
@@ -161,7 +163,7 @@ describe('the day drawer window', { skip, timeout: 240000 }, () => {
       await session.context.clock.runFor(59);
       assert.equal((await takeNames(drawer)).includes('list_plans'), false);
       await session.context.clock.runFor(1);
-      await until(drawer, () => document.getElementById('drawerList').textContent.includes('订会议室'), null, 'reloaded');
+      await until(drawer, () => document.getElementById('mvDrawerList').textContent.includes('订会议室'), null, 'reloaded');
     });
   });
 });

@@ -19,7 +19,9 @@
 #     report-webkit.png).
 #     Then the plan editor window and the day drawer (windows.sh): the editor's hints, fitted
 #     size and timing, editor-form-THEME.png and editor-confirm-THEME.png; the drawer's place
-#     and strip, drawer-THEME.png, and a move by hand that the program takes over.
+#     and strip, drawer-THEME.png, and a move by hand that the program takes over. The
+#     desktop pet's frames on the light and the dark ground: pet-frames-light.png and
+#     pet-frames-dark.png.
 #     Then on the settings' seed: the settings dialog and the about box, light and dark
 #     (settings-light.png, about-light.png, ...).
 #     Then on the JSON export's seed: its dialog, light and dark (export-json-light.png,
@@ -45,7 +47,7 @@ x_session_enter "$0" "$build"
 
 # xprop and xdotool print window titles in the locale's encoding.
 export LC_ALL=C.UTF-8
-require_tools Xvfb openbox xdotool xwininfo xprop import convert compare node timeout od
+require_tools Xvfb openbox xdotool xwininfo xprop import convert compare montage node timeout od
 [ -x "$runner" ] || fail "runner built" "$runner not found"
 [ "$failed" -eq 0 ] || finish
 
@@ -430,6 +432,14 @@ photograph_data() {
 }
 
 source "$here/windows.sh"
+
+# Each frame of the desktop pet on the pages' light and dark ground, to look at.
+mkdir -p "$shots"
+for ground in '#F7F6F2:light' '#131110:dark'; do
+  montage -background "${ground%%:*}" -geometry '+16+16' \
+    "$repo"/pages/assets/pet_{sleep,awake,stand,side,walk_a,walk_b,turn,eyes}.png "$shots/pet-frames-${ground##*:}.png"
+  check "the pet's frames on a ${ground##*:} ground" "montage failed" test -s "$shots/pet-frames-${ground##*:}.png"
+done
 
 if [ -x "$vaskel" ] && [ "${VASKEL_PAGES_GTK_ONLY:-}" = windows ]; then
   mkdir -p "$shots"

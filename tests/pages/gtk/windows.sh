@@ -132,7 +132,7 @@ photograph_windows() {
     xdotool windowmove --sync "$drawer" 1500 200 >/dev/null 2>&1
     wait_for 30 sh -c "xwininfo -id $drawer | grep -q 'Absolute upper-left X:  1500'"
     sleep 0.3
-    click_in "$drawer" $((w - 24)) 130
+    click_in "$drawer" $((w - 25)) 151  # the × of the head, below the strip and the pet's 30 px
     wait_for 50 sh -c "xwininfo -id $main | grep -q IsViewable" &&
       pass "drawer: × brings main back" || fail "drawer: × brings main back" "main stays hidden"
     sleep 1
