@@ -62,7 +62,10 @@ Json export_data(Shell& shell, AppState& state, const ExportFilter& filter, std:
   if (!chosen) return failure(chosen.error());
   if (!chosen->has_value()) return canceled();
   const std::filesystem::path& path = **chosen;
-  if (Status written = write_file_atomic(path, document.text); !written) return failure(written.error());
+  // Saved where the user chose, for them to take elsewhere: the umask decides who may read it.
+  if (Status written = write_file_atomic(path, document.text, FileAccess::kUmask); !written) {
+    return failure(written.error());
+  }
   return Json{{"ok", true},
               {"path", lossy_utf8(path.string())},
               {"count", document.plan_count},
