@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "app/instance_lock.h"
 #include "app/quit.h"
 #include "app/quit_signals.h"
 #include "app/settings_effects.h"
@@ -26,6 +27,7 @@
 #include "reminders/reminder_commands.h"
 #include "reminders/ring_registration.h"
 #include "reminders/scheduler.h"
+#include "store/data_folder.h"
 
 namespace vaskel {
 namespace {
@@ -88,11 +90,17 @@ int run_program(ProgramStart start) {
   std::ostream& diagnostics = start.diagnostics ? *start.diagnostics : std::cerr;
 
   const std::uint16_t port = single_instance_port();
-  if (Result<Socket> listener = bind_single_instance_listener(port)) {
-    start_listener(std::move(*listener));
-  } else if (ask_running_instance(port)) {
-    return 0;
+  Result<Socket> listener = bind_single_instance_listener(port);
+  if (!listener && ask_running_instance(port)) return 0;
+  // Neither the port nor the handshake proves that no other process works on the data folder
+  // (another port, or a first instance too busy to answer): the lock does, before any read.
+  if (Status locked = take_instance_lock(data_dir()); !locked) {
+    std::string message = instance_lock_failure_message(locked.error());
+    diagnostics << message << std::flush;
+    (void)write_startup_error_log(message);
+    return 1;
   }
+  if (listener) start_listener(std::move(*listener));
 
   ShellConfig config =
       program_shell_config(std::move(start.pages), {start.start_scheduler, start.diagnostics});

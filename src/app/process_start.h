@@ -1,5 +1,7 @@
 // The process entry: single instance first (a second start hands over to the running one and
-// ends with 0), then the window shell is built with the program's callbacks and run until a
+// ends with 0; a start that can neither hand over nor take the data folder's lock says so on
+// standard error and in kesto-startup-error.log and ends with 1 before it reads any data),
+// then the window shell is built with the program's callbacks and run until a
 // quit path ends it. When the shell cannot be built, the failure line goes to standard error
 // and into kesto-startup-error.log, and the exit code is 1.
 // Thread: the main thread; the single-instance listener and the signal watcher get threads
@@ -44,7 +46,8 @@ void register_program_commands(CommandRegistry& registry);
 ShellConfig program_shell_config(PageSet pages, SetupOptions setup);
 
 // Everything up to the end of the shell's loop; returns the exit code the process must end
-// with: 0 when a running instance answered or after a quit, 1 when the shell was not built.
+// with: 0 when a running instance answered or after a quit, 1 when the data folder is locked
+// by another process or the shell was not built.
 int run_program(ProgramStart start);
 
 // run_program, then the process ends with its code (standard output and error flushed first,

@@ -24,6 +24,15 @@ bool begin_quitting(Shell& shell) {
 void save_and_back_up(Shell& shell) {
   // Without the store lock, so that the saver can take it for its last write.
   stop_plan_flush();
+  // The saver may have been cut off by its bound in the middle of a write, or have lost the
+  // store lock to us before its last one: what is still dirty is written here, so that no
+  // confirmed change ends in memory only. Once the saver has ended, later changes write on
+  // their callers' threads.
+  if (std::shared_ptr<AppState> state = find_app_state(shell)) {
+    MutexLock lock(state->store->mutex);
+    Store& store = state->store->store;
+    if (store.plans_dirty || store.archive_dirty || store.tombstones_dirty || store.settings_dirty) flush_store(store);
+  }
   backup_on_exit(shell);
 }
 

@@ -8,14 +8,20 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "base/decimal.h"
+#include "base/mutex.h"
 #include "base/socket_send.h"
 #include "base/utf8.h"
 #include "core/app_state.h"
@@ -160,12 +166,17 @@ ListenerHooks default_listener_hooks() {
   return hooks;
 }
 
-void serve_single_instance_connection(Socket connection, const ListenerHooks& hooks) {
-  set_receive_timeout(connection.get(), hooks.read_timeout_ms);
-  std::optional<std::string> request = read_once(connection.get());
-  if (!request || *request != kInstanceRequestText) return;
+namespace {
+
+bool answer_request(int descriptor) {
+  std::optional<std::string> request = read_once(descriptor);
+  if (!request || *request != kInstanceRequestText) return false;
   // The answer goes first, so the second start exits at once whatever happens next.
-  (void)send_all(connection.get(), kInstanceAnswerText);
+  (void)send_all(descriptor, kInstanceAnswerText);
+  return true;
+}
+
+void activate_when_ready(const ListenerHooks& hooks) {
   for (int attempt = 0; attempt < kActivationTries; ++attempt) {
     if (ShellPtr shell = hooks.application_handle ? hooks.application_handle() : nullptr) {
       if (hooks.activate) hooks.activate(*shell);
@@ -175,15 +186,111 @@ void serve_single_instance_connection(Socket connection, const ListenerHooks& ho
   }
 }
 
+}  // namespace
+
+void serve_single_instance_connection(Socket connection, const ListenerHooks& hooks) {
+  set_receive_timeout(connection.get(), hooks.read_timeout_ms);
+  if (answer_request(connection.get())) activate_when_ready(hooks);
+}
+
+namespace {
+
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+struct Waiting {
+  Socket connection;
+  SteadyTime deadline;
+};
+
+// The activations under way, each on a detached thread of its own (it may wait 2 s for the
+// handle) with its own copy of the hooks; the listener waits for them before it returns.
+class Activations {
+ public:
+  ~Activations() {
+    MutexLock lock(state_->mutex);
+    lock.wait(state_->idle, [&]() VASKEL_REQUIRES(state_->mutex) { return state_->running == 0; });
+  }
+  void start(const ListenerHooks& hooks) {
+    std::shared_ptr<State> state = state_;
+    auto own_hooks = std::make_shared<const ListenerHooks>(hooks);
+    {
+      MutexLock lock(state->mutex);
+      ++state->running;
+    }
+    try {
+      std::thread([state, own_hooks] {
+        activate_when_ready(*own_hooks);
+        MutexLock lock(state->mutex);
+        --state->running;
+        state->idle.notify_all();
+      }).detach();
+    } catch (const std::system_error&) {
+      {
+        MutexLock lock(state->mutex);
+        --state->running;
+      }
+      activate_when_ready(hooks);  // no thread to spare: on the listener's own
+    }
+  }
+
+ private:
+  struct State {
+    Mutex mutex;
+    std::condition_variable idle;
+    int running VASKEL_GUARDED_BY(mutex) = 0;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+int milliseconds_until(SteadyTime deadline, SteadyTime now) {
+  if (deadline <= now) return 0;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+  return static_cast<int>(std::min<std::int64_t>(left, 60000));
+}
+
+}  // namespace
+
 void single_instance_listener(Socket listener, ListenerHooks hooks) {
+  Activations activations;  // waited for on the way out
+  std::vector<Waiting> waiting;
+  std::vector<pollfd> watched;
   for (;;) {
-    int accepted = ::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC);
+    SteadyTime now = std::chrono::steady_clock::now();
+    // A connection that sent nothing within its deadline is closed; the others are not held up.
+    std::erase_if(waiting, [now](const Waiting& w) { return w.deadline <= now; });
+    watched.assign(1, pollfd{listener.get(), POLLIN, 0});
+    int timeout = -1;
+    for (const Waiting& w : waiting) {
+      watched.push_back(pollfd{w.connection.get(), POLLIN, 0});
+      const int left = milliseconds_until(w.deadline, now);
+      timeout = timeout < 0 ? left : std::min(timeout, left);
+    }
+    const int ready = ::poll(watched.data(), watched.size(), timeout);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      if (hooks.sleep_ms) hooks.sleep_ms(kAcceptRetryMs);
+      continue;
+    }
+    // Each connection gets its one read once it has something (or has hung up).
+    for (std::size_t i = waiting.size(); i-- > 0;) {
+      if (watched[i + 1].revents == 0) continue;
+      Socket connection = std::move(waiting[i].connection);
+      waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(i));
+      if (answer_request(connection.get())) activations.start(hooks);
+    }
+    const short listening = watched[0].revents;
+    if (listening & POLLNVAL) return;
+    if (listening == 0) continue;
+    const int accepted = ::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (accepted >= 0) {
-      serve_single_instance_connection(Socket(accepted), hooks);
+      // A flood of idle connections cannot lock later starts out: the oldest gives way.
+      if (waiting.size() >= kMaxWaitingConnections) waiting.erase(waiting.begin());
+      now = std::chrono::steady_clock::now();
+      waiting.push_back({Socket(accepted), now + std::chrono::milliseconds(hooks.read_timeout_ms)});
       continue;
     }
     if (errno == EBADF || errno == EINVAL || errno == ENOTSOCK) return;
-    if (errno == EINTR || errno == ECONNABORTED) continue;
+    if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN || errno == EWOULDBLOCK) continue;
     if (hooks.sleep_ms) hooks.sleep_ms(kAcceptRetryMs);
   }
 }

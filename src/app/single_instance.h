@@ -31,6 +31,8 @@ inline constexpr std::int64_t kHandshakeReadTimeoutMs = 500;
 // application handle, then drops the request.
 inline constexpr int kActivationTries = 20;
 inline constexpr std::int64_t kActivationStepMs = 100;
+// Connections waiting for their one read at once; beyond, the oldest is closed.
+inline constexpr std::size_t kMaxWaitingConnections = 64;
 
 // The port from the variable's value (none: unset): trimmed, one leading "+" allowed,
 // decimal, 1..65535; everything else (not UTF-8, empty, "-1", 0, 70000, words) the default.
@@ -86,9 +88,13 @@ ListenerHooks default_listener_hooks();
 // waits for the application handle and brings the main window forward. Closes it.
 void serve_single_instance_connection(Socket connection, const ListenerHooks& hooks);
 
-// Body of the listener thread: serves one connection at a time. A failed accept is passed
+// Body of the listener thread. Connections are served side by side: each waits for its one
+// read until its own deadline (hooks.read_timeout_ms after its accept) without holding up the
+// others, and each answered request waits for the handle on a thread of its own, so idle
+// connections never make a second start run as a second instance. A failed accept is passed
 // over after a short pause (so a shortage of descriptors cannot spin the thread); returns
-// only when the listening socket itself is unusable (closed or shut down).
+// only when the listening socket itself is unusable (closed or shut down), after the
+// activations under way have ended.
 void single_instance_listener(Socket listener, ListenerHooks hooks);
 
 }  // namespace vaskel

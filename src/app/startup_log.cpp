@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "base/file_system.h"
 #include "reminders/ring_files.h"
 #include "store/data_folder.h"
 
@@ -33,7 +34,8 @@ bool write_whole_file(const fs::path& path, std::string_view bytes) {
 
 // The data folder, created with its parents; else this user's private temporary folder.
 std::optional<fs::path> log_folder() {
-  if (prepare_data_folder()) return data_dir();
+  const fs::path data = data_dir();
+  if (make_private_folder(data) == 0) return data;
   // The temporary folder of the ring files: this user's own, never a shared /tmp name.
   Result<fs::path> private_temp = prepare_ring_temp_folder();
   if (private_temp) return *private_temp;

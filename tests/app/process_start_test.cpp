@@ -1,5 +1,9 @@
 #include "app/process_start.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -176,6 +180,40 @@ TEST(RunProgramTest, ASecondStartHandsOverAndEndsWithZeroWithoutAShell) {
   EXPECT_EQ(sets, 2) << "the first instance's start-up and exit sets only";
   stop_plan_flush();
   application_handle_slot().clear_for_testing();
+}
+
+// A start that can neither hand over nor take the data folder's lock says so and ends before
+// it reads or writes any data: once with the port free (the other instance listens on another
+// port), once with the port held by a first instance too busy to answer.
+TEST(RunProgramTest, AStartThatCannotTakeTheDataLockEndsWithoutTouchingTheData) {
+  for (const bool port_taken : {false, true}) {
+    SCOPED_TRACE(port_taken ? "port held by a silent owner" : "port free");
+    TempDataHome home;
+    const std::string plans = R"({"plans":[{"id":"a","title":"留着"}],"version":1})";
+    write_file(home / "plans.json", plans);
+    // The other process: a descriptor of its own, since flock locks belong to the open file.
+    const int other = ::open((home / "vaskel.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    Result<Socket> silent_owner = bind_single_instance_listener(0);  // listens, never answers
+    ASSERT_TRUE(silent_owner);
+    ScopedEnv port("TARN_PORT", std::to_string(port_taken ? local_port(*silent_owner) : free_port()));
+
+    std::ostringstream diagnostics;
+    std::shared_ptr<HeadlessShell> built;
+    EXPECT_EQ(run_program(headless_start({.build_error = "must not be built"}, &built, &diagnostics)), 1);
+    EXPECT_EQ(built, nullptr);
+    EXPECT_EQ(diagnostics.str(), "[Vaskel] 启动失败：另一个 Vaskel 正在使用数据目录 " + home.data().string() + "\n");
+    EXPECT_EQ(read_file(home / "kesto-startup-error.log"), diagnostics.str());
+    EXPECT_EQ(read_file(home / "plans.json"), plans);
+    EXPECT_FALSE(fs::exists(home / "backups")) << "no start-up backup, no load";
+
+    // Once the other process has ended, the lock is ours and the start goes on.
+    ::close(other);
+    diagnostics.str("");
+    EXPECT_EQ(run_program(headless_start({.build_error = "no display"}, &built, &diagnostics)), 1);
+    EXPECT_EQ(diagnostics.str(), "[Vaskel] 启动失败：无法构建Headless 应用：no display\n");
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "shell/headless/headless_shell.h"
 
@@ -195,7 +197,7 @@ TEST(SingleInstanceListenerTest, AnswersAndBringsTheMainWindowForward) {
   std::shared_ptr<HeadlessShell> shell = a_shell();
   ListenerUnderTest listener([shell] { return shell; });
   EXPECT_TRUE(ask_running_instance(listener.port(), kShortTimeouts));
-  // The activation follows the answer on the listener's thread; a second start waits its turn.
+  // The activation follows the answer, on a thread of its own; the listener joins it at its end.
   EXPECT_TRUE(ask_running_instance(listener.port(), kShortTimeouts));
   listener.stop();
   EXPECT_EQ(listener.activations.load(), 2);
@@ -209,7 +211,7 @@ TEST(SingleInstanceListenerTest, WaitsForTheHandleAtMostTwentyStepsOfOneTenthSec
     // The handle is stored while the request waits: found at the fourth look.
     ListenerUnderTest listener([&]() -> ShellPtr { return ++asked >= 4 ? shell : nullptr; });
     EXPECT_TRUE(ask_running_instance(listener.port(), kShortTimeouts));
-    EXPECT_TRUE(ask_running_instance(listener.port(), kShortTimeouts));  // served after the first
+    EXPECT_TRUE(ask_running_instance(listener.port(), kShortTimeouts));  // not held up by the first
     listener.stop();
     EXPECT_EQ(listener.activations.load(), 2);
     EXPECT_EQ(listener.slept_ms.load(), 300);
@@ -248,6 +250,30 @@ TEST(SingleInstanceListenerTest, IgnoresAnythingButTheWholeRequestInOneRead) {
   EXPECT_EQ(read_some(silent.get()), "");
   listener.stop();
   EXPECT_EQ(listener.activations.load(), 1);
+}
+
+// Idle local connections, more of them than the listener keeps waiting, never hold up a real
+// second start: each waits for its read on its own deadline (a minute here), and the oldest
+// gives way when too many wait. Served one at a time, the second start's read would time out
+// and it would run as a second instance.
+TEST(SingleInstanceListenerTest, IdleConnectionsDoNotHoldUpASecondStart) {
+  std::shared_ptr<HeadlessShell> shell = a_shell();
+  ListenerUnderTest listener([shell] { return shell; }, 60000);
+  std::vector<Socket> idle;
+  for (std::size_t i = 0; i < kMaxWaitingConnections + 6; ++i) idle.push_back(connect_to(listener.port()));
+  EXPECT_TRUE(ask_running_instance(listener.port(), kShortTimeouts));
+  EXPECT_TRUE(ask_running_instance(listener.port(), kShortTimeouts));
+  // The oldest idle ones were closed to make room; the newest still wait for their request.
+  const timeval bound{10, 0};  // a bound on a hang only
+  ASSERT_EQ(::setsockopt(idle.front().get(), SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound), 0);
+  char byte = 0;
+  EXPECT_EQ(::recv(idle.front().get(), &byte, 1, 0), 0) << "the oldest idle connection is closed";
+  Socket& newest = idle.back();
+  ASSERT_EQ(::send(newest.get(), kInstanceRequestText.data(), kInstanceRequestText.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(kInstanceRequestText.size()));
+  EXPECT_EQ(read_some(newest.get()), kInstanceAnswerText);
+  listener.stop();
+  EXPECT_EQ(listener.activations.load(), 3);
 }
 
 }  // namespace

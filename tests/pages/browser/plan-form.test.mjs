@@ -519,10 +519,10 @@ describe('the read-only view as the editor window mounts it', { skip }, () => {
     await until(page, () => window.__host.fits === 1, null, 'fitted after the tick');
     assert.deepEqual(await items(), ['  甲', '  乙']);
     await viewBox(0).click();
-    await waitForStored(session, 'ck', (record) => record.content.endsWith('- [x] 甲\r\n- [ ] 乙'));
+    await waitForStored(session, 'ck', (record) => record?.content?.endsWith('- [x] 甲\r\n- [ ] 乙'));
     await viewBox(1).click();
     assert.deepEqual(await nextToasts(page), ['ok 「清单」子项全部勾完，已自动完成']);
-    const done = await waitForStored(session, 'ck', (record) => record.status === 'done');
+    const done = await waitForStored(session, 'ck', (record) => record?.status === 'done');
     assert.equal(done.content, '准备\r\n```\r\n- [ ] 代码里\r\n```\r\n- [x] 甲\r\n- [x] 乙');
     assert.deepEqual([await items(), await status()], [['x 甲', 'x 乙'], '完成']);
   });

@@ -1,0 +1,97 @@
+// libFuzzer harness of the command arguments through the dispatcher: the plan, tag, settings
+// and information commands of the pages on the headless shell, with the real store. An input
+// is a command name, a line break and the JSON of its arguments; an argument text that is not
+// JSON is sent as {} so that the name and the dispatcher's own checks still run. Every call
+// must answer or refuse (never crash or hang), and the store must stay consistent: every id
+// found where its index says, no id twice. The data folder is on tmpfs and the file system
+// seam syncs nothing.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "base/file_system.h"
+#include "commands/info_commands.h"
+#include "commands/plan_commands.h"
+#include "commands/settings_commands.h"
+#include "commands/tag_commands.h"
+#include "store/saver.h"
+#include "support/headless_fixture.h"
+
+namespace {
+
+using namespace vaskel;
+
+class UnsyncedFileSystem final : public PosixFileSystem {
+ public:
+  int fsync(int) override { return 0; }
+};
+
+void check(bool condition, const char* what) {
+  if (!condition) {
+    std::fprintf(stderr, "commands fuzzer: %s\n", what);
+    std::abort();
+  }
+}
+
+testing::HeadlessFixture& fixture() {
+  static testing::HeadlessFixture* made = [] {
+    if (::access("/dev/shm", W_OK) == 0) ::setenv("TMPDIR", "/dev/shm", 1);
+    static UnsyncedFileSystem files;
+    set_file_system(&files);
+    auto registry = std::make_shared<CommandRegistry>();
+    check(register_plan_commands(*registry).ok(), "plan commands");
+    check(register_tag_commands(*registry).ok(), "tag commands");
+    check(register_settings_commands(*registry, [](Shell&, AppState&, const Json&, const Json&) {}).ok(),
+          "settings commands");
+    check(register_info_commands(*registry).ok(), "info commands");
+    testing::HeadlessFixtureOptions options;
+    options.registry = registry;
+    // Never destroyed: the process ends with the fuzzer.
+    return new testing::HeadlessFixture(std::move(options));
+  }();
+  return *made;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  testing::HeadlessFixture& harness = fixture();
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::size_t line = input.find('\n');
+  const std::string name(input.substr(0, line));
+  Json arguments = Json::object();
+  if (line != std::string_view::npos) {
+    Result<Json> parsed = parse_json(input.substr(line + 1));
+    if (parsed) arguments = std::move(parsed).value();
+  }
+  (void)harness.shell->invoke("main", name, std::move(arguments));
+
+  GuardedStore& guarded = *harness.app->store;
+  MutexLock lock(guarded.mutex);
+  Store& store = guarded.store;
+  std::unordered_set<std::string> ids;
+  for (const Json& plan : store.plans) {
+    const Json* id = find_key(plan, "id");
+    if (id != nullptr && id->is_string()) check(ids.insert(id->get<std::string>()).second, "an id twice");
+  }
+  for (const auto& [id, position] : store.id_index) {
+    check(position < store.plans.size(), "an index past the list");
+    const Json* stored = find_key(store.plans[position], "id");
+    check(stored != nullptr && stored->is_string() && *stored == id, "an index that points elsewhere");
+  }
+  // Keeps every run about as fast as the first.
+  if (store.plans.size() > 64) {
+    store.plans.clear();
+    rebuild_id_index(store);
+    store.plans_dirty = store.archive_dirty = true;
+    request_save(store);
+  }
+  return 0;
+}
