@@ -333,7 +333,7 @@ Store load_store(std::ostream& diagnostics) {
   store.plans = std::move(plans);
   store.tombstones = read_tombstones(diagnostics);
   store.settings = std::move(settings);
-  rebuild_id_index(store);
+  reindex_plans(store);
 
   const Json* tags = find_key(store.settings, "tags");
   if (tags == nullptr || !tags->is_array()) {
