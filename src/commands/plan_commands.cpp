@@ -315,6 +315,7 @@ Status register_plan_commands(CommandRegistry& registry) {
         }
         return Json(std::move(text));
       }));
+  registry.answers_json_text("list_plans");
 
   VASKEL_TRY(registry.add<DataArgs>(
       "add_plan",
