@@ -3,6 +3,8 @@
 // repair case also rewrites both plan files (every plan lacks its importance).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -90,6 +92,34 @@ void BM_LoadStoreWithRewrite(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPlanCount);
 }
 BENCHMARK(BM_LoadStoreWithRewrite)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// The yardstick: Node reading and parsing the same two files (JSON.parse, nothing built
+// beyond its own values), run beside the loads above. Each iteration is one node process that
+// loads the folder 21 times; its median load is the iteration's time.
+void BM_NodeJsonParseOfTheSameFiles(benchmark::State& state) {
+  const DataFolder folder(/*needs_repair=*/false);
+  const std::string script =
+      "const fs=require('fs');const d=process.argv[1];const t=[];"
+      "for(let i=0;i<21;i++){const s=process.hrtime.bigint();"
+      "const p=JSON.parse(fs.readFileSync(d+'/plans.json','utf8'));"
+      "const a=JSON.parse(fs.readFileSync(d+'/plans-archive.json','utf8'));"
+      "if(p.plans.length+a.plans.length!==" + std::to_string(kPlanCount) + ")process.exit(2);"
+      "t.push(Number(process.hrtime.bigint()-s));}"
+      "t.sort((x,y)=>x-y);console.log(t[10]);";
+  const std::string command = "node -e \"" + script + "\" '" + folder.home.data().string() + "'";
+  for (auto _ : state) {
+    FILE* pipe = popen(command.c_str(), "r");
+    char line[64] = {};
+    const bool read = pipe != nullptr && std::fgets(line, sizeof line, pipe) != nullptr;
+    const int status = pipe != nullptr ? pclose(pipe) : -1;
+    if (!read || status != 0) {
+      state.SkipWithError("node did not run");
+      break;
+    }
+    state.SetIterationTime(std::strtod(line, nullptr) / 1e9);
+  }
+}
+BENCHMARK(BM_NodeJsonParseOfTheSameFiles)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vaskel

@@ -109,7 +109,7 @@ struct Program {
     store->store = load_store();
     const std::int64_t now = now_ms();
     for (int i = 0; i < kPlans; ++i) store->store.plans.push_back(sample_plan(i, now));
-    rebuild_id_index(store->store);
+    reindex_plans(store->store);
     store->store.plans_dirty = store->store.archive_dirty = true;
     flush_store(store->store);
     app = make_app_state(store);

@@ -7,39 +7,47 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// Deepest nesting of arrays and objects, counted outside strings; stops early past `limit`.
-int nesting_depth(std::string_view text, int limit) {
-  int depth = 0;
-  int deepest = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (in_string) {
-      if (c == '\\') ++i;
-      else if (c == '"') in_string = false;
-      continue;
-    }
-    if (c == '"') in_string = true;
-    else if (c == '[' || c == '{') {
-      if (++depth > deepest) deepest = depth;
-      if (deepest > limit) return deepest;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
+// The parser's own tree builder with a nesting limit: the limit is checked while parsing, so
+// the text is read once and nothing deeper than the limit is ever built.
+class DepthLimitedBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
+ public:
+  DepthLimitedBuilder(Json& result, int max_depth) : json_sax_dom_parser(result), max_depth_(max_depth) {}
+  bool start_object(std::size_t elements) { return enter() && json_sax_dom_parser::start_object(elements); }
+  bool end_object() {
+    --depth_;
+    return json_sax_dom_parser::end_object();
   }
-  return deepest;
-}
+  bool start_array(std::size_t elements) { return enter() && json_sax_dom_parser::start_array(elements); }
+  bool end_array() {
+    --depth_;
+    return json_sax_dom_parser::end_array();
+  }
+  bool too_deep() const { return too_deep_; }
+
+ private:
+  bool enter() {
+    if (++depth_ <= max_depth_) return true;
+    too_deep_ = true;
+    return false;
+  }
+  int max_depth_;
+  int depth_ = 0;
+  bool too_deep_ = false;
+};
 
 }  // namespace
 
 Result<Json> parse_json(std::string_view text, int max_depth) {
   if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
-  if (nesting_depth(text, max_depth) > max_depth) return make_error("JSON 嵌套层数过多");
+  Json result;
+  DepthLimitedBuilder builder(result, max_depth);
   try {
-    return Json::parse(text.begin(), text.end());
+    Json::sax_parse(text.begin(), text.end(), &builder);
   } catch (const Json::exception& error) {
     return make_error(error.what());
   }
+  if (builder.too_deep()) return make_error("JSON 嵌套层数过多");
+  return result;
 }
 
 std::string dump_compact(const Json& value) {

@@ -20,7 +20,8 @@ using Json = nlohmann::json;
 inline constexpr int kMaxJsonDepth = 128;
 
 // Parses a whole JSON text. A leading UTF-8 byte-order mark is skipped; texts nested deeper
-// than `max_depth` are refused before the parser sees them; never throws.
+// than `max_depth` are refused ("JSON 嵌套层数过多") as the parser reaches that depth, so a
+// syntax error before it is reported instead; never throws. Strings must be valid UTF-8.
 Result<Json> parse_json(std::string_view text, int max_depth = kMaxJsonDepth);
 
 // Compact text ("{"a":1}"), UTF-8 kept as is; invalid UTF-8 in a string becomes U+FFFD

@@ -73,11 +73,17 @@ PlanFile file_of(const Json& plan) { return is_done_entry(plan) ? PlanFile::kArc
 
 // The dirty flags of one plan that was changed from file `before` to file `after`, then the
 // save request. A flag is never left set without a request: a flag that no flush clears would
-// make every "list_plans" serialise the whole list again.
+// make every "list_plans" serialise the whole list again. Deleting reindexes by itself.
 void mark_changed(Store& store, PlanFile before, PlanFile after) {
   store.plans_dirty = true;
   if (before == PlanFile::kArchive || after == PlanFile::kArchive) store.archive_dirty = true;
   request_save(store);
+}
+
+// `plan` changed in place (or was appended) from file `before` to `after`.
+void mark_changed(Store& store, const Json& plan, PlanFile before, PlanFile after) {
+  plan_changed(store, plan);
+  mark_changed(store, before, after);
 }
 
 // Gives the plan a new reminder time: remindAt, not acknowledged, not snoozed, updated now.
@@ -104,7 +110,7 @@ Json add_plan(Store& store, const Json& data) {
   plan["id"] = id;
   store.plans.push_back(plan);
   store.id_index[id] = store.plans.size() - 1;
-  mark_changed(store, PlanFile::kPending, file_of(plan));
+  mark_changed(store, store.plans.back(), PlanFile::kPending, file_of(plan));
   return plan;
 }
 
@@ -134,7 +140,7 @@ Json update_plan(Store& store, const std::string& id, const Json& patch) {
     updated["snoozed"] = 0;
   }
   *stored = updated;
-  mark_changed(store, before, file_of(updated));
+  mark_changed(store, *stored, before, file_of(updated));
   return updated;
 }
 
@@ -167,7 +173,7 @@ Result<Json> delete_plan(Store& store, const std::string& id) {
     ++kept;
   }
   plans.resize(kept);
-  rebuild_id_index(store);
+  reindex_plans(store);
   mark_changed(store, removed_done ? PlanFile::kArchive : PlanFile::kPending, PlanFile::kPending);
   return Json(true);
 }
@@ -193,7 +199,7 @@ Json complete_plan(Store& store, const std::string& id) {
     const PlanFile before = file_of(*plan);
     const std::int64_t now = now_ms();
     reschedule(*plan, saturating_add_ms(now, kRepeatFallbackDelayMs), now);
-    mark_changed(store, before, file_of(*plan));
+    mark_changed(store, *plan, before, file_of(*plan));
   }
   return mark_plan_completed(store, id, now_text()).value_or(Json(nullptr));
 }
@@ -208,7 +214,7 @@ Json reopen_plan(Store& store, const std::string& id) {
   if (is_repeating(*plan)) (*plan)["lastDoneAt"] = nullptr;
   const std::int64_t now = now_ms();
   reschedule(*plan, saturating_add_ms(now, delay_ms), now);
-  mark_changed(store, before, PlanFile::kPending);
+  mark_changed(store, *plan, before, PlanFile::kPending);
   return *plan;
 }
 
@@ -223,7 +229,7 @@ Json snooze_plan(Store& store, const std::string& id, const Json& minutes) {
   if (snoozed < std::numeric_limits<std::int64_t>::max()) ++snoozed;
   reschedule(*plan, saturating_add_ms(now, delay_ms), now);
   (*plan)["snoozed"] = snoozed;
-  mark_changed(store, before, file_of(*plan));
+  mark_changed(store, *plan, before, file_of(*plan));
   return *plan;
 }
 
@@ -240,7 +246,7 @@ Json ack_plan(Store& store, const std::string& id) {
     (*plan)["ackAt"] = format_ms_iso(now);
     (*plan)["updatedAt"] = format_ms_iso(now);
   }
-  mark_changed(store, before, file_of(*plan));
+  mark_changed(store, *plan, before, file_of(*plan));
   return *plan;
 }
 
@@ -309,6 +315,7 @@ Status register_plan_commands(CommandRegistry& registry) {
         }
         return Json(std::move(text));
       }));
+  registry.answers_json_text("list_plans");
 
   VASKEL_TRY(registry.add<DataArgs>(
       "add_plan",

@@ -87,6 +87,7 @@ PlanTagsEdit edit_plan_tags(Store& store, Edit edit) {
     Json* tags = find_key_mut(plan, "tags");
     if (tags == nullptr || !tags->is_array() || tags->empty()) continue;
     if (!edit(*tags)) continue;
+    plan_changed(store, plan);
     ++result.changed;
     if (is_done_entry(plan)) result.done_changed = true;
   }

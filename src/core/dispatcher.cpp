@@ -191,10 +191,18 @@ bool CommandRegistry::dispatch(Shell& shell, const CommandCall& call,
     reply.reject("命令 " + call.name + " 执行失败：" + error.what());
     return true;
   }
-  if (answer) reply.resolve(std::move(answer).value());
-  else reply.reject(answer.error());
+  if (!answer) {
+    reply.reject(answer.error());
+  } else if (answer->is_string() && !answer->get_ref<const std::string&>().empty() &&
+             json_text_commands_.contains(call.name)) {
+    reply.resolve_json_text(std::move(answer->get_ref<std::string&>()));
+  } else {
+    reply.resolve(std::move(answer).value());
+  }
   return true;
 }
+
+void CommandRegistry::answers_json_text(std::string name) { json_text_commands_.insert(std::move(name)); }
 
 bool CommandRegistry::contains(std::string_view name) const {
   return commands_.find(name) != commands_.end();

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,6 +107,11 @@ class CommandRegistry {
   // A command that reads nothing from its call.
   Status add_plain(std::string name, std::function<Answer(const CommandContext&)> handler);
 
+  // The command `name` answers a JSON string that holds a JSON text ("list_plans"): the
+  // shells send that text as the answer's value, unescaped, and the page runtime parses it
+  // once. An empty text is answered as the empty string it is.
+  void answers_json_text(std::string name);
+
   // False when no command has that exact name (the shell then refuses the call).
   bool dispatch(Shell& shell, const CommandCall& call, const CommandResponder& reply) const;
   bool contains(std::string_view name) const;
@@ -116,6 +122,7 @@ class CommandRegistry {
   Status add_erased(std::string name, Erased run);
 
   std::map<std::string, Erased, std::less<>> commands_;
+  std::set<std::string, std::less<>> json_text_commands_;
 };
 
 // The shell's command handler over a registry.

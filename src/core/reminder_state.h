@@ -38,6 +38,10 @@ using PlanCopy = Json;
 struct ReminderState {
   // Plan id -> "{id}@{remindAt}" of the reminder last fired for it.
   Guarded<std::unordered_map<std::string, std::string>> fired;
+  // Advanced, under the lock of `fired`, by everyone who takes records out of it (watchdog,
+  // failed pop-up window, import, restore): the store's reminder index then looks at every
+  // due plan again instead of only the ones that fell due since its last pass.
+  std::atomic<std::uint64_t> fired_generation{0};
   // Early hints already raised -> their fire time (Unix ms).
   Guarded<std::unordered_map<std::string, std::int64_t>> early_hints;
   // Scheduler passes made.

@@ -24,31 +24,20 @@ std::vector<DueCopy> fire_due_plans(AppState& state, std::int64_t now) {
   std::vector<DueCopy> due;
   MutexLock store_lock(state.store->mutex);
   MutexLock fired_lock(state.reminders.fired.mutex);
-  auto& fired = state.reminders.fired.locked_value();
-  for (const Json& plan : state.store->store.plans) {
-    const std::optional<DueReading> reading = read_due(plan, now);
-    if (!reading) continue;
-    std::string id(text_member(plan, "id").value_or(std::string_view()));
-    auto found = fired.find(id);
-    if (found != fired.end() && fired_key_matches(found->second, id, reading->remind_at)) continue;
-    std::string key = id;
-    key += '@';
-    key += reading->remind_at;
-    if (found != fired.end()) found->second = std::move(key);
-    else fired.emplace(std::move(id), std::move(key));
-    due.push_back({plan, reading->remind_at_ms});
+  Store& store = state.store->store;
+  const std::vector<std::size_t> positions = fire_due_positions(
+      store, now, state.reminders.fired.locked_value(), state.reminders.fired_generation.load());
+  for (const std::size_t position : positions) {
+    const Json& plan = store.plans[position];
+    due.push_back({plan, remind_at_ms(plan).value_or(0)});
   }
   return due;
 }
 
 // The due rule of a held-back copy's release: a plan whose id is a text equal to the copy's
 // id (empty when it has none) that is due at `now`.
-bool has_due_plan_with_id(const Store& store, const std::string& id, std::int64_t now) {
-  for (const Json& plan : store.plans) {
-    const std::optional<std::string_view> plan_id = text_member(plan, "id");
-    if (plan_id && *plan_id == id && is_due(plan, now)) return true;
-  }
-  return false;
+bool has_due_plan_with_id(Store& store, const std::string& id, std::int64_t now) {
+  return current_reminder_index(store).any_due_with_id(id, now);
 }
 
 void remove_ids(std::deque<PlanCopy>& queue, const std::set<std::string, std::less<>>& ids) {
@@ -151,6 +140,7 @@ void forget_reminders(ReminderState& state, const std::vector<std::string>& ids)
   const std::set<std::string, std::less<>> id_set(ids.begin(), ids.end());
   state.fired.with([&](auto& fired) {
     for (const std::string& id : id_set) fired.erase(id);
+    state.fired_generation.fetch_add(1);
   });
   state.popup_queue.with([&](std::deque<PlanCopy>& queue) { remove_ids(queue, id_set); });
   state.held_back.with([&](std::deque<PlanCopy>& queue) { remove_ids(queue, id_set); });
@@ -165,7 +155,10 @@ void reset_reminders_after_restore(Shell& shell) {
   reminders.popup_queue.with([](std::deque<PlanCopy>& queue) { queue.clear(); });
   reminders.held_back.with([](std::deque<PlanCopy>& queue) { queue.clear(); });
   emit_suppressed_count(shell);
-  reminders.fired.with([](auto& fired) { fired.clear(); });
+  reminders.fired.with([&](auto& fired) {
+    fired.clear();
+    reminders.fired_generation.fetch_add(1);
+  });
 }
 
 }  // namespace vaskel

@@ -9,10 +9,13 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/json.h"
 #include "store/plan_record.h"
+#include "store/reminder_index.h"
+#include "store/store.h"
 
 namespace vaskel {
 
@@ -28,17 +31,11 @@ inline constexpr int kMaxFlushedReminders = 5;
 // parse_time_ms of the plan's remindAt when it is a text; none when the plan is no object,
 // has no remindAt, or it is no text or unreadable.
 std::optional<std::int64_t> remind_at_ms(const Json& plan);
-// parse_time_ms of a time text, with a quick path for the stored form.
-std::optional<std::int64_t> time_text_ms(std::string_view text);
 
 // The compact JSON text of a value; empty for a missing value (nullptr) or null.
 std::string json_text_or_empty(const Json* value);
 
-// status exactly "pending", remindAt a non-empty text, ackAt missing or null. Any other ackAt
-// (the empty text included) counts as acknowledged.
-bool is_pending_for_bar(const Json& plan);
-// The remindAt text of a plan pending for the bar; none for any other plan.
-std::optional<std::string_view> pending_remind_at(const Json& plan);
+// time_text_ms, is_pending_for_bar and pending_remind_at are in store/reminder_index.h.
 
 // Pending for the bar, and remindAt readable and not after `now_ms`. The reading is returned
 // so that callers need not parse it twice.
@@ -54,6 +51,17 @@ inline bool is_due(const Json& plan, std::int64_t now_ms) { return due_time(plan
 // Whether `key` is "{id}@{remindAt}", the key under which `fired` records the reminder last
 // fired for a plan (id empty when it has no text id), without building it.
 bool fired_key_matches(std::string_view key, std::string_view id, std::string_view remind_at);
+
+// Plan id -> "{id}@{remindAt}" of the reminder last fired for it.
+using FiredMap = std::unordered_map<std::string, std::string>;
+
+// The positions of the plans that fire at `now_ms`, in list order: due, and not yet fired for
+// their remindAt by `fired`, which records them. The plain scan looks at every plan; the
+// store's form asks its reminder index and gives the same positions, given the number of
+// times records were taken out of `fired` by anyone else (ReminderState::fired_generation).
+std::vector<std::size_t> fire_due_positions(const std::vector<Json>& plans, std::int64_t now_ms, FiredMap& fired);
+std::vector<std::size_t> fire_due_positions(Store& store, std::int64_t now_ms, FiredMap& fired,
+                                            std::uint64_t fired_generation);
 
 // "{status}|{ackAt}|{remindAt}", each the member's JSON text or empty.
 std::string reminder_signature(const Json& plan);

@@ -25,6 +25,32 @@ std::optional<HintSource> hint_source(const Json& plan, std::int64_t now_ms) {
   return HintSource{*remind_at, *at};
 }
 
+// The hints of one pass, in the order offered.
+class HintList {
+ public:
+  explicit HintList(const EarlyHintMap& raised) : raised_(raised) {}
+  // Takes the hint of `offset` when it is due and new; false once the pass has its five.
+  bool offer(const Json& plan, const HintSource& source, std::int64_t offset, std::int64_t now_ms) {
+    const std::int64_t fire = saturating_sub_ms(source.remind_at_ms, offset);
+    if (fire > now_ms || now_ms >= saturating_add_ms(fire, kEarlyHintWindowMs)) return true;
+    std::string key = early_hint_key(plan_id_of(plan), source.remind_at, offset);
+    if (raised_.contains(key) || taken_.contains(key)) return true;
+    Json copy = plan;
+    copy["_earlyHint"] = true;
+    copy["_earlyOffsetMs"] = offset;
+    taken_.insert(key);
+    hints.push_back(EarlyHint{std::move(key), fire, std::move(copy)});
+    return hints.size() < kMaxEarlyHintsPerPass;
+  }
+  std::vector<EarlyHint> hints;
+
+ private:
+  const EarlyHintMap& raised_;
+  // Keys taken in this pass: a plan listing one offset twice, or two plans sharing an id and a
+  // time, would otherwise pop up the same hint twice.
+  std::unordered_set<std::string> taken_;
+};
+
 }  // namespace
 
 std::string early_hint_key(std::string_view id, std::string_view remind_at, std::int64_t offset_ms) {
@@ -38,19 +64,6 @@ std::string early_hint_key(std::string_view id, std::string_view remind_at, std:
   return key;
 }
 
-std::vector<std::int64_t> early_offsets(const Json& plan) {
-  std::vector<std::int64_t> offsets;
-  const Json* entries = find_key(plan, "remindOffsets");
-  if (entries == nullptr || !entries->is_array()) return offsets;
-  for (const Json& entry : *entries) {
-    const std::optional<std::int64_t> offset = as_int64(entry);
-    if (!offset || *offset < kMinEarlyOffsetMs || *offset > kMaxEarlyOffsetMs) continue;
-    offsets.push_back(*offset);
-    if (offsets.size() == kMaxEarlyOffsets) break;
-  }
-  return offsets;
-}
-
 void purge_early_hints(EarlyHintMap& raised, std::int64_t now_ms) {
   std::erase_if(raised, [now_ms](const auto& entry) {
     return saturating_add_ms(entry.second, kEarlyHintWindowMs) <= now_ms;
@@ -59,27 +72,27 @@ void purge_early_hints(EarlyHintMap& raised, std::int64_t now_ms) {
 
 std::vector<EarlyHint> collect_early_hints(const std::vector<Json>& plans, std::int64_t now_ms,
                                            const EarlyHintMap& raised) {
-  std::vector<EarlyHint> hints;
-  // Keys taken in this pass: a plan listing one offset twice, or two plans sharing an id and a
-  // time, would otherwise pop up the same hint twice.
-  std::unordered_set<std::string> taken;
+  HintList list(raised);
   for (const Json& plan : plans) {
     const std::optional<HintSource> source = hint_source(plan, now_ms);
     if (!source) continue;
     for (const std::int64_t offset : early_offsets(plan)) {
-      const std::int64_t fire = saturating_sub_ms(source->remind_at_ms, offset);
-      if (fire > now_ms || now_ms >= saturating_add_ms(fire, kEarlyHintWindowMs)) continue;
-      std::string key = early_hint_key(plan_id_of(plan), source->remind_at, offset);
-      if (raised.contains(key) || taken.contains(key)) continue;
-      Json copy = plan;
-      copy["_earlyHint"] = true;
-      copy["_earlyOffsetMs"] = offset;
-      taken.insert(key);
-      hints.push_back(EarlyHint{std::move(key), fire, std::move(copy)});
-      if (hints.size() == kMaxEarlyHintsPerPass) return hints;
+      if (!list.offer(plan, *source, offset, now_ms)) return list.hints;
     }
   }
-  return hints;
+  return list.hints;
+}
+
+std::vector<EarlyHint> collect_early_hints(Store& store, std::int64_t now_ms, const EarlyHintMap& raised) {
+  HintList list(raised);
+  for (const ReminderIndex::HintCandidate& candidate : current_reminder_index(store).hint_candidates(now_ms)) {
+    const Json& plan = store.plans[candidate.position];
+    // The plan itself decides, as in the scan; the index only found it.
+    const std::optional<HintSource> source = hint_source(plan, now_ms);
+    if (!source) continue;
+    if (!list.offer(plan, *source, candidate.offset_ms, now_ms)) break;
+  }
+  return list.hints;
 }
 
 }  // namespace vaskel

@@ -13,16 +13,12 @@
 #include <vector>
 
 #include "base/json.h"
+#include "store/reminder_index.h"
+#include "store/store.h"
 
 namespace vaskel {
 
-// How long after its fire time a hint may still be raised, and how long its key is kept.
-inline constexpr std::int64_t kEarlyHintWindowMs = 120000;
-// At most this many valid entries of a plan's remindOffsets count.
-inline constexpr std::size_t kMaxEarlyOffsets = 10;
-// Accepted offsets, both ends included: one millisecond to 365 days.
-inline constexpr std::int64_t kMinEarlyOffsetMs = 1;
-inline constexpr std::int64_t kMaxEarlyOffsetMs = 31536000000;
+// kEarlyHintWindowMs, the offset limits and early_offsets are in store/reminder_index.h.
 // At most this many hints are raised by one pass; the rest follow on later passes.
 inline constexpr std::size_t kMaxEarlyHintsPerPass = 5;
 
@@ -30,11 +26,6 @@ using EarlyHintMap = std::unordered_map<std::string, std::int64_t>;
 
 // "{id}@{remindAt}@{offset}": the id empty when the plan has no text id, remindAt as stored.
 std::string early_hint_key(std::string_view id, std::string_view remind_at, std::int64_t offset_ms);
-
-// The offsets of a plan that count, in order: the JSON integers (3.0 is no integer) from 1 to
-// 365 days of its remindOffsets array, at most the first ten of them. Nothing when
-// remindOffsets is missing or no array.
-std::vector<std::int64_t> early_offsets(const Json& plan);
 
 struct EarlyHint {
   std::string key;
@@ -50,5 +41,7 @@ void purge_early_hints(EarlyHintMap& raised, std::int64_t now_ms);
 // time is not after now and less than 120 s behind it. A key appears at most once.
 std::vector<EarlyHint> collect_early_hints(const std::vector<Json>& plans, std::int64_t now_ms,
                                            const EarlyHintMap& raised);
+// The same hints, found through the store's reminder index.
+std::vector<EarlyHint> collect_early_hints(Store& store, std::int64_t now_ms, const EarlyHintMap& raised);
 
 }  // namespace vaskel

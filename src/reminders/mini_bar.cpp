@@ -49,7 +49,7 @@ void remember_bar_shown(Shell& shell, BarShown shown) {
 Json mini_bar_data(Shell& shell) {
   GuardedStore& store = *app_state(shell).store;
   MutexLock lock(store.mutex);
-  const Json* plan = next_bar_plan(store.store.plans);
+  const Json* plan = next_bar_plan(store.store);
   return plan != nullptr ? strip_item(*plan, now_ms()) : Json(nullptr);
 }
 

@@ -62,7 +62,10 @@ void abandon_current_reminder(AppState& state) {
   }
   if (!copy) return;
   if (const std::optional<std::string_view> id = text_member(*copy, "id")) {
-    reminders.fired.with([&](auto& fired) { fired.erase(std::string(*id)); });
+    reminders.fired.with([&](auto& fired) {
+      fired.erase(std::string(*id));
+      reminders.fired_generation.fetch_add(1);
+    });
   }
 }
 

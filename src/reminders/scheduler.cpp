@@ -51,7 +51,7 @@ void raise_early_hints(Shell& shell) {
     MutexLock hints_lock(state.reminders.early_hints.mutex);
     EarlyHintMap& raised = state.reminders.early_hints.locked_value();
     purge_early_hints(raised, now);
-    hints = collect_early_hints(state.store->store.plans, now, raised);
+    hints = collect_early_hints(state.store->store, now, raised);
     for (const EarlyHint& hint : hints) raised[hint.key] = hint.fire_ms;
   }
   for (EarlyHint& hint : hints) enqueue_reminder(shell, std::move(hint.copy));
@@ -135,7 +135,10 @@ void popup_watchdog_step(Shell& shell) {
     // The plan fires again from the next pass while it is due. A given-up early hint keeps
     // its key and is not raised again.
     if (const std::optional<std::string_view> id = text_member(*given_up, "id")) {
-      reminders.fired.with([&](auto& fired) { fired.erase(std::string(*id)); });
+      reminders.fired.with([&](auto& fired) {
+      fired.erase(std::string(*id));
+      reminders.fired_generation.fetch_add(1);
+    });
     }
   }
   shell.request_close(kReminderLabel);

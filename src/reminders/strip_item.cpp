@@ -44,6 +44,11 @@ const Json* next_bar_plan(const std::vector<Json>& plans) {
   return best;
 }
 
+const Json* next_bar_plan(Store& store) {
+  const std::optional<std::size_t> position = current_reminder_index(store).next_bar_position();
+  return position ? &store.plans[*position] : nullptr;
+}
+
 Json strip_item(const Json& plan, std::int64_t now_ms) {
   const std::int64_t at = remind_at_ms(plan).value_or(0);
   return Json{

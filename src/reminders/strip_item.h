@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "store/store.h"
 
 namespace vaskel {
 
@@ -21,6 +22,8 @@ std::string short_local_time(std::int64_t ms);
 // readable remindAt (the first in list order among equals); plans with an unreadable remindAt
 // come after every readable one. Null when no plan is pending.
 const Json* next_bar_plan(const std::vector<Json>& plans);
+// The same plan, found through the store's reminder index.
+const Json* next_bar_plan(Store& store);
 
 // The event::kMiniBarData item of a plan: {time, title, overdue, importance, id, tags}. An
 // unreadable remindAt counts as the epoch, so it is overdue.

@@ -57,7 +57,7 @@ std::string invalid_invoke_key_text(std::string_view command) {
 // ---- CommandResponder ----------------------------------------------------------------------
 
 struct CommandResponder::State {
-  explicit State(Sink sink_in) : sink(std::move(sink_in)) {}
+  State(Sink sink_in, TextSink text_sink_in) : sink(std::move(sink_in)), text_sink(std::move(text_sink_in)) {}
   ~State() {
     if (!answered.exchange(true) && sink) sink(Json(nullptr));
   }
@@ -66,12 +66,21 @@ struct CommandResponder::State {
     if (sink) sink(std::move(value));
     return true;
   }
+  bool answer_text(std::string json_text) {
+    if (!text_sink) return answer(Json(std::move(json_text)));
+    if (answered.exchange(true)) return false;
+    text_sink(std::move(json_text));
+    return true;
+  }
   Sink sink;
+  TextSink text_sink;
   std::atomic<bool> answered{false};
 };
 
-CommandResponder::CommandResponder(Sink sink) : state_(std::make_shared<State>(std::move(sink))) {}
+CommandResponder::CommandResponder(Sink sink, TextSink text_sink)
+    : state_(std::make_shared<State>(std::move(sink), std::move(text_sink))) {}
 void CommandResponder::resolve(Json answer) const { state_->answer(std::move(answer)); }
+void CommandResponder::resolve_json_text(std::string json_text) const { state_->answer_text(std::move(json_text)); }
 void CommandResponder::reject(std::string error_text) const {
   state_->answer(make_error(std::move(error_text)));
 }

@@ -86,8 +86,14 @@ struct CommandCall {
 class CommandResponder {
  public:
   using Sink = std::function<void(Result<Json> answer)>;
-  explicit CommandResponder(Sink sink);
+  // Takes an answer that is already a JSON text, to be sent as it stands.
+  using TextSink = std::function<void(std::string json_text)>;
+  explicit CommandResponder(Sink sink, TextSink text_sink = nullptr);
   void resolve(Json answer) const;
+  // Resolves with the value that `json_text` (a complete JSON text) holds: a shell that writes
+  // its reply frame as text splices it in unescaped, through the text sink; a responder
+  // without one hands it to the sink as the JSON string it also is.
+  void resolve_json_text(std::string json_text) const;
   void reject(std::string error_text) const;
   bool answered() const;
 

@@ -50,7 +50,7 @@ ImportCounters merge_import(Store& store, std::span<const Json> plans, std::span
       return id && doomed.contains(std::string(*id));
     });
     counters.tomb_deleted = static_cast<std::int64_t>(doomed.size());
-    rebuild_id_index(store);
+    reindex_plans(store);
     store.plans_dirty = true;
     store.archive_dirty = true;
     request_save(store);
@@ -104,11 +104,13 @@ ImportCounters merge_import(Store& store, std::span<const Json> plans, std::span
       }
       if (record_done || is_done_entry(current)) touches_archive = true;
       current = record;
+      plan_changed(store, current);
       ++counters.updated;
     } else {
       if (record_done) touches_archive = true;
       store.plans.push_back(record);
       store.id_index.insert_or_assign(id, store.plans.size() - 1);
+      plan_changed(store, store.plans.back());
       ++counters.added;
     }
     merged.push_back(std::move(record));

@@ -59,14 +59,12 @@ struct ParsedFile {
 ParsedFile parse_data_file(std::string_view bytes) {
   ParsedFile parsed;
   const std::string_view text = without_byte_order_mark(bytes);
-  if (!is_valid_utf8(text)) {
-    parsed.damage = Damage::kNotUtf8;
-    return parsed;
-  }
   Result<Json> json = parse_json(text);
   if (!json.ok()) {
-    parsed.damage = Damage::kNotJson;
-    parsed.parser_error = json.error();
+    // The parser refuses invalid UTF-8 anywhere, so a file it reads is valid; only a refused
+    // one needs the second look that tells the two damages apart.
+    parsed.damage = is_valid_utf8(text) ? Damage::kNotJson : Damage::kNotUtf8;
+    if (parsed.damage == Damage::kNotJson) parsed.parser_error = json.error();
     return parsed;
   }
   parsed.value = std::move(json).value();
@@ -333,7 +331,7 @@ Store load_store(std::ostream& diagnostics) {
   store.plans = std::move(plans);
   store.tombstones = read_tombstones(diagnostics);
   store.settings = std::move(settings);
-  rebuild_id_index(store);
+  reindex_plans(store);
 
   const Json* tags = find_key(store.settings, "tags");
   if (tags == nullptr || !tags->is_array()) {

@@ -82,6 +82,7 @@ std::optional<Json> mark_plan_completed(Store& store, std::string_view id, std::
   // Marked before the request: a save that runs at once (no saver thread) must already see
   // that the plan moves into (or changes inside) plans-archive.json.
   if (was_done || is_done_entry(*plan)) store.archive_dirty = true;
+  plan_changed(store, *plan);
   request_save(store);
   return *plan;
 }
@@ -169,6 +170,7 @@ std::optional<Json> advance_repeat(Store& store, std::string_view id) {
     // A series reopened from the archive must leave plans-archive.json.
     if (was_done) store.archive_dirty = true;
   }
+  plan_changed(store, *plan);
   request_save(store);
   return *plan;
 }

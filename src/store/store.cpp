@@ -1,5 +1,7 @@
 #include "store/store.h"
 
+#include <functional>
+
 namespace vaskel {
 namespace {
 
@@ -37,7 +39,7 @@ std::string plan_document(const std::vector<Json>& plans, PlanFile file, TextOf 
 
 }  // namespace
 
-void rebuild_id_index(Store& store) {
+void reindex_plans(Store& store) {
   store.id_index.clear();
   store.id_index.reserve(store.plans.size());
   for (std::size_t position = 0; position < store.plans.size(); ++position) {
@@ -45,6 +47,23 @@ void rebuild_id_index(Store& store) {
       store.id_index.insert_or_assign(std::string(*id), position);
     }
   }
+  store.reminder_index.rebuild(store.plans);
+}
+
+void plan_changed(Store& store, const Json& plan) {
+  const std::vector<Json>& plans = store.plans;
+  const bool inside = !plans.empty() && std::less_equal<>()(plans.data(), &plan) && std::less<>()(&plan, plans.data() + plans.size());
+  // A plan from elsewhere leaves no position to update: everything is read again.
+  if (!inside) {
+    reindex_plans(store);
+    return;
+  }
+  store.reminder_index.update(plans, static_cast<std::size_t>(&plan - plans.data()));
+}
+
+ReminderIndex& current_reminder_index(Store& store) {
+  store.reminder_index.follow(store.plans);
+  return store.reminder_index;
 }
 
 void refresh_plans_cache(Store& store) {

@@ -13,6 +13,7 @@
 
 #include "base/json.h"
 #include "base/mutex.h"
+#include "store/reminder_index.h"
 
 namespace vaskel {
 
@@ -29,6 +30,8 @@ struct Store {
   Json settings = Json::object();
   // Plan id -> position in `plans`, for every object entry with a text id (later wins).
   std::unordered_map<std::string, std::size_t> id_index;
+  // The reminder rules' reading of every entry (store/reminder_index.h).
+  ReminderIndex reminder_index;
   bool plans_dirty = false;    // plans.json must be rewritten
   bool archive_dirty = false;  // plans-archive.json must be rewritten
   // tombstones.json and settings.json are written at once by their changes; when such a write
@@ -45,7 +48,13 @@ struct GuardedStore {
 };
 using StorePtr = std::shared_ptr<GuardedStore>;
 
-void rebuild_id_index(Store& store);
+// Everything kept by position beside `plans` (the id index, the reminder index), read again:
+// after entries were removed, reordered or the list replaced.
+void reindex_plans(Store& store);
+// `plan`, an entry of `plans`, changed in place or was just appended.
+void plan_changed(Store& store, const Json& plan);
+// The reminder index, brought up to date with the plan list's length and the local zone.
+ReminderIndex& current_reminder_index(Store& store);
 // Serialises `plans` into `plans_text` when a dirty flag is set or no text exists yet.
 void refresh_plans_cache(Store& store);
 Json settings_snapshot(const Store& store);

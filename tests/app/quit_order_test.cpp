@@ -53,7 +53,7 @@ std::string quit_during_a_burst(QuitPath path) {
     std::lock_guard lock(fixture.app->store->mutex);
     Store& store = fixture.app->store->store;
     store.plans.push_back({{"id", "burst"}, {"title", "临走前的改动"}, {"status", "pending"}});
-    rebuild_id_index(store);
+    reindex_plans(store);
     store.plans_dirty = true;
     request_save(store);
     request_save(store);

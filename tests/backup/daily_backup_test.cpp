@@ -45,7 +45,7 @@ class DailyBackupFixture {
   void add_plans(std::vector<Json> plans) {
     std::lock_guard lock(store->mutex);
     for (Json& plan : plans) store->store.plans.push_back(std::move(plan));
-    rebuild_id_index(store->store);
+    reindex_plans(store->store);
   }
   void set_setting(const char* key, Json value) {
     std::lock_guard lock(store->mutex);

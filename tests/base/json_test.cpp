@@ -25,7 +25,7 @@ TEST(ParseJsonTest, SkipsALeadingByteOrderMark) {
   EXPECT_FALSE(parse_json("[1,\xEF\xBB\xBF 2]").ok());
 }
 
-TEST(ParseJsonTest, RefusesDeepNestingBeforeParsing) {
+TEST(ParseJsonTest, RefusesDeepNesting) {
   EXPECT_TRUE(parse_json(nested_arrays(kMaxJsonDepth)).ok());
   EXPECT_TRUE(parse_json(nested_objects(kMaxJsonDepth)).ok());
   for (const std::string& text : {nested_arrays(kMaxJsonDepth + 1), nested_objects(kMaxJsonDepth + 1)}) {
@@ -38,6 +38,14 @@ TEST(ParseJsonTest, RefusesDeepNestingBeforeParsing) {
   EXPECT_FALSE(parse_json(std::string(200000, '[')).ok());
   EXPECT_TRUE(parse_json(nested_arrays(3), 3).ok());
   EXPECT_FALSE(parse_json(nested_arrays(4), 3).ok());
+}
+
+// The loader leaves UTF-8 to the parser: every ill-formed sequence inside a string is refused.
+TEST(ParseJsonTest, RefusesIllFormedUtf8InStrings) {
+  for (const char* bytes : {"\xC3\x28", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE4\xB8", "\xFF"}) {
+    EXPECT_FALSE(parse_json(std::string("[\"") + bytes + "\"]").ok()) << bytes;
+  }
+  EXPECT_TRUE(parse_json("[\"\xE4\xB8\xAD\xF0\x9F\x98\x80\"]").ok());
 }
 
 TEST(ParseJsonTest, BracketsInsideStringsDoNotCount) {

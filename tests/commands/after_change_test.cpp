@@ -71,7 +71,7 @@ class AfterChange : public ::testing::Test {
   void put(std::vector<Json> plans) {
     std::lock_guard lock(fixture->store->mutex);
     for (Json& entry : plans) fixture->store->store.plans.push_back(std::move(entry));
-    rebuild_id_index(fixture->store->store);
+    reindex_plans(fixture->store->store);
   }
 
   Result<Json> try_call(std::string name, Json arguments) {

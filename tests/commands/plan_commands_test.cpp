@@ -140,7 +140,7 @@ class Harness {
   void put(std::vector<Json> plans) {
     std::lock_guard lock(fixture->store->mutex);
     for (Json& entry : plans) fixture->store->store.plans.push_back(std::move(entry));
-    rebuild_id_index(fixture->store->store);
+    reindex_plans(fixture->store->store);
   }
   void set_setting(std::string_view key, std::optional<Json> value) {
     std::lock_guard lock(fixture->store->mutex);

@@ -79,7 +79,7 @@ class WindowCommands : public ::testing::Test {
                                                {"tags", Json::array()},
                                                {"repeat", "none"},
                                                {"remindAt", format_ms_iso(now_ms() + offset_ms)}});
-    rebuild_id_index(fixture->store->store);
+    reindex_plans(fixture->store->store);
   }
   std::vector<Json> bar_data() const {
     std::vector<Json> payloads;

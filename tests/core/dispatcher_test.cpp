@@ -256,6 +256,32 @@ TEST(Dispatcher, BodyThatThrowsIsRefusedAndTheLoopGoesOn) {
   EXPECT_EQ(fixture.shell->invoke("main", "list_tags").value(), Json(1));
 }
 
+// An answer that is already a JSON text reaches a shell's text sink as it stands; a string of
+// another command, an empty text, and a responder without a text sink get the JSON string.
+TEST(Dispatcher, AJsonTextAnswerReachesTheTextSinkUnescaped) {
+  auto registry = std::make_shared<CommandRegistry>();
+  auto text = std::make_shared<std::string>(R"([{"title":"周会 \"甲\"\n"}])");
+  ASSERT_TRUE(registry->add_plain("list_plans", [text](const CommandContext&) -> Result<Json> { return Json(*text); }).ok());
+  ASSERT_TRUE(registry->add_plain("list_tags", [](const CommandContext&) -> Result<Json> { return Json("[1]"); }).ok());
+  registry->answers_json_text("list_plans");
+  HeadlessFixture fixture({.registry = registry});
+
+  std::vector<std::string> got;
+  auto call = [&](std::string name, bool text_sink) {
+    CommandResponder reply([&](Result<Json> answer) { got.push_back("value " + dump_compact(*answer)); },
+                           text_sink ? CommandResponder::TextSink([&](std::string json) { got.push_back("text " + json); })
+                                     : nullptr);
+    EXPECT_TRUE(registry->dispatch(*fixture.shell, CommandCall{std::move(name), Json::object(), "main"}, reply));
+  };
+  const std::string first = *text;
+  call("list_plans", true);
+  call("list_tags", true);
+  call("list_plans", false);
+  *text = "";
+  call("list_plans", true);
+  EXPECT_THAT(got, ElementsAre("text " + first, "value \"[1]\"", "value " + dump_compact(Json(first)), "value \"\""));
+}
+
 TEST(CommandRegistry, AcceptsOnlyTableNamesAndEachOnce) {
   CommandRegistry registry;
   auto answer_null = [](const CommandContext&) -> Result<Json> { return Json(nullptr); };

@@ -67,7 +67,7 @@ void add_plans(Store& store) {
   store.plans.push_back(plan("plan-a", "提醒甲", -120000));
   store.plans.push_back(plan("plan-b", "提醒乙", -60000));
   store.plans.push_back(plan("plan-later", "以后", 3600000));
-  rebuild_id_index(store);
+  reindex_plans(store);
 }
 
 std::optional<Json> stored_plan(Shell& shell, const std::string& id) {

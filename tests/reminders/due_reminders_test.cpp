@@ -216,7 +216,7 @@ TEST(DueReminders, FlushSuppressedReleasesUpToFiveDueOnes) {
     auto& stored = fixture.store->store.plans;
     stored.erase(std::remove_if(stored.begin(), stored.end(), [](const Json& p) { return plan_id_of(p) == "h2"; }),
                  stored.end());
-    rebuild_id_index(fixture.store->store);
+    reindex_plans(fixture.store->store);
   }
 
   const Result<Json> answer = fixture.shell->invoke("main", "flush_suppressed");

@@ -43,7 +43,7 @@ void refresh_with(testing::HeadlessFixture& fixture, std::vector<Json> plans) {
   {
     std::lock_guard lock(fixture.store->mutex);
     fixture.store->store.plans = std::move(plans);
-    rebuild_id_index(fixture.store->store);
+    reindex_plans(fixture.store->store);
   }
   refresh_mini_bar(*fixture.shell);
   fixture.settle();

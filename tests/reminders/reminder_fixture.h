@@ -54,7 +54,7 @@ class ReminderFixture : public HeadlessFixture {
   void add_plans(std::vector<Json> plans) {
     std::lock_guard lock(store->mutex);
     for (Json& plan : plans) store->store.plans.push_back(std::move(plan));
-    rebuild_id_index(store->store);
+    reindex_plans(store->store);
   }
 
   // Changes a stored plan in place.
@@ -62,7 +62,9 @@ class ReminderFixture : public HeadlessFixture {
   void change_plan(std::string_view id, Change change) {
     std::lock_guard lock(store->mutex);
     for (Json& plan : store->store.plans) {
-      if (plan_id_of(plan) == id) change(plan);
+      if (plan_id_of(plan) != id) continue;
+      change(plan);
+      plan_changed(store->store, plan);
     }
   }
 

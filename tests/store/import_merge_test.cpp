@@ -50,7 +50,7 @@ class ImportMergeTest : public ::testing::Test {
     store.plans = std::move(plans);
     store.tombstones = std::move(tombstones);
     store.settings = Json{{"tags", default_tags()}};
-    rebuild_id_index(store);
+    reindex_plans(store);
     return store;
   }
 

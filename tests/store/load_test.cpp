@@ -261,7 +261,7 @@ TEST_F(LoadTest, APlanDeletedFromAMisplacedArchiveStaysDeleted) {
   Store store = load("misplaced_archive");
   // Delete "b" the way the plan command does for a pending plan: only plans.json is dirty.
   std::erase_if(store.plans, [](const Json& plan) { return plan_id_of(plan) == "b"; });
-  rebuild_id_index(store);
+  reindex_plans(store);
   store.plans_dirty = true;
   flush_store(store);
   Store again = load_store(diagnostics_);

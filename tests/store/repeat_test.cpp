@@ -45,7 +45,7 @@ class RepeatTest : public ::testing::Test {
     plan["id"] = "p";
     Store store;
     store.plans.push_back(std::move(plan));
-    rebuild_id_index(store);
+    reindex_plans(store);
     return store;
   }
 

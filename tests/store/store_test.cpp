@@ -18,7 +18,7 @@ TEST(RebuildIdIndexTest, IndexesTextIdsWithTheLaterPositionWinning) {
     {"id": "a"}, {"id": "b"}, 7, {"id": 12}, {"title": "no id"}, {"id": ""}, {"id": "a"}
   ])");
   store.id_index["stale"] = 99;
-  rebuild_id_index(store);
+  reindex_plans(store);
   const std::unordered_map<std::string, std::size_t> expected{{"a", 6}, {"b", 1}, {"", 5}};
   EXPECT_EQ(store.id_index, expected);
 }

@@ -220,14 +220,25 @@ void BrowserShell::on_text(const PageServer::ConnectionPtr& connection, std::str
     if (!id || !id->is_number_integer()) return;
     Json answer_id = *id;
     std::weak_ptr<PageServer::Connection> weak = connection;
-    CommandResponder reply([weak, answer_id](Result<Json> answer) {
-      auto target = weak.lock();
-      if (!target) return;
-      Json frame{{"type", "answer"}, {"id", answer_id}};
-      if (answer) frame["value"] = std::move(answer).value();
-      else frame["error"] = answer.error();
-      target->send_text(dump_compact(frame));
-    });
+    CommandResponder reply(
+        [weak, answer_id](Result<Json> answer) {
+          auto target = weak.lock();
+          if (!target) return;
+          Json frame{{"type", "answer"}, {"id", answer_id}};
+          if (answer) frame["value"] = std::move(answer).value();
+          else frame["error"] = answer.error();
+          target->send_text(dump_compact(frame));
+        },
+        [weak, answer_id](std::string json_text) {
+          auto target = weak.lock();
+          if (!target) return;
+          // The frame dump_compact would write, with the value spliced in as it stands.
+          std::string frame = R"({"id":)" + dump_compact(answer_id) + R"(,"type":"answer","value":)";
+          frame.reserve(frame.size() + json_text.size() + 1);
+          frame += json_text;
+          frame += '}';
+          target->send_text(frame);
+        });
     CommandCall call;
     call.name = text_of(message, "command", "");
     const Json* args = find_key(message, "args");

@@ -336,24 +336,30 @@ class GtkShell final : public Shell, private gtk::WebWindowObserver {
     std::weak_ptr<Shell> weak = weak_from_this();
     std::thread::id main_thread = std::this_thread::get_id();
     // The responder may answer from any thread; WebKit objects are touched on the main one.
-    CommandResponder responder([shared_reply, weak, main_thread](Result<Json> answer) {
-      auto finish = [shared_reply, answer = std::move(answer)]() {
-        if (answer.ok()) {
-          shared_reply->resolve_json(dump_compact(*answer));
-        } else {
-          shared_reply->reject(answer.error());
-        }
-      };
+    auto on_main = [shared_reply, weak, main_thread](std::function<void()> finish) {
       if (std::this_thread::get_id() == main_thread) {
         finish();
         return;
       }
       ShellPtr shell = weak.lock();
-      if (!shell || !shell->run_on_main_thread(finish)) {
+      if (!shell || !shell->run_on_main_thread(std::move(finish))) {
         // The loop has ended: the page is gone with it; never touch WebKit from here.
         new std::shared_ptr<gtk::CommandReply>(shared_reply);
       }
-    });
+    };
+    CommandResponder responder(
+        [shared_reply, on_main](Result<Json> answer) {
+          on_main([shared_reply, answer = std::move(answer)]() {
+            if (answer.ok()) {
+              shared_reply->resolve_json(dump_compact(*answer));
+            } else {
+              shared_reply->reject(answer.error());
+            }
+          });
+        },
+        [shared_reply, on_main](std::string json_text) {
+          on_main([shared_reply, json_text = std::move(json_text)]() { shared_reply->resolve_json(json_text); });
+        });
     CommandCall call;
     call.name = std::move(command);
     call.window = window.label();
