@@ -174,14 +174,30 @@ photograph_plans() {
   click_in "$id" $((right - 387)) 71
   shoot "$id" "$shots/list-tomorrow-$theme.png" && pass "screenshot of tomorrow's plan list ($theme)" ||
     fail "screenshot of tomorrow's plan list ($theme)" "the window never settled"
+  # The form opens in the plan editor window (windows.sh checks that window itself).
+  local pid editor="" w h
+  pid=$(xdotool getwindowpid "$id")
   click_in "$id" $((right - 70)) 71
+  for _ in $(seq 1 100); do
+    editor=$(editor_of "$pid" "$id") && unveiled "$editor" && break
+    editor=""
+    sleep 0.1
+  done
+  if [ -z "$editor" ]; then
+    fail "screenshot of the plan form ($theme)" "no editor window after 新建计划"
+    return
+  fi
   sleep 0.3
   xdotool type --delay 60 "周会准备 Weekly"
-  click_in "$id" $((right / 2 - 110)) 531
-  click_in "$id" $((right / 2 - 12)) 631
-  shoot "$id" "$shots/form-$theme.png" && pass "screenshot of the plan form ($theme)" ||
+  shoot "$editor" "$shots/form-$theme.png" && pass "screenshot of the plan form ($theme)" ||
     fail "screenshot of the plan form ($theme)" "the window never settled"
-  xdotool key Escape
+  # 取消, then 放弃并关闭: the editor hidden again, main in front for what follows.
+  read -r _ _ w h < <(geometry "$editor")
+  click_in "$editor" $((w - 114)) $((h - 29))
+  sleep 0.5
+  click_in "$editor" $((w / 2 + 130)) $((h / 2 + 62))
+  wait_for 30 sh -c "! xwininfo -shape -id $editor | grep -q 'No window shape defined'"
+  xdotool windowactivate --sync "$id" >/dev/null 2>&1
   sleep 0.3
 }
 

@@ -41,6 +41,25 @@ geometry() {
     /Width:/ {w=$2} /Height:/ {h=$2} END {print x, y, w, h}'
 }
 
+# shoot_live ID FILE: like shoot, for a window that never stands still (the pet walks and
+# blinks, the countdowns tick): two captures in a row that differ in under 2 % of the pixels.
+shoot_live() {
+  local id=$1 file=$2 tries differing
+  import -window "$id" "$work/live-a.png" 2>/dev/null
+  for tries in $(seq 1 40); do
+    sleep 0.4
+    import -window "$id" "$work/live-b.png" 2>/dev/null || continue
+    differing=$(compare -metric AE "$work/live-a.png" "$work/live-b.png" null: 2>&1 | cut -d. -f1)
+    if [ "${differing:-999999}" -lt "$(identify -format '%[fx:int(w*h/50)]' "$work/live-b.png")" ] &&
+       [ "$(convert "$work/live-b.png" -format %k info: 2>/dev/null || echo 0)" -gt 50 ]; then
+      cp "$work/live-b.png" "$file"
+      return 0
+    fi
+    mv "$work/live-b.png" "$work/live-a.png"
+  done
+  return 1
+}
+
 photograph_windows() {
   local theme=$1 pid main editor drawer right t0 ms x y w h hints state
   node "$here/seeds/main.mjs" "$data" "shot-$theme" || { fail "seed of the $theme window screenshots"; return; }
@@ -116,7 +135,7 @@ photograph_windows() {
     return
   fi
   drawer=$(xdotool search --onlyvisible --pid "$pid" --name '^Vaskel · 当日$' | head -n1)
-  shoot "$drawer" "$shots/drawer-$theme.png" && pass "screenshot of the day drawer ($theme)" ||
+  shoot_live "$drawer" "$shots/drawer-$theme.png" && pass "screenshot of the day drawer ($theme)" ||
     fail "screenshot of the day drawer ($theme)" "the window never settled"
   read -r x y w h < <(geometry "$drawer")
   # Main is 1280 by 820 on the 1920 by 1080 screen: its body at y 130, the 108 px strip above.

@@ -1,7 +1,8 @@
 // The plan list, the plan form and the picker in WebKitGTK, in the real program's main
-// window (seeds/plans.mjs): the cards and their folded tick list, a tick written into the
-// content, then a plan created through the form, its remind time (today 23:59) chosen in the
-// picker, with Escape closing the picker before the form, and the new card in the list.
+// window (seeds/plans.mjs), with the form in the page itself: the cards and their folded tick
+// list, a tick written into the content, then a plan created through the form, its remind time
+// (today 23:59) chosen in the picker, with Escape closing the picker before the form, and the
+// new card in the list.
 const byId = (id) => document.getElementById(id);
 const cards = () => [...document.querySelectorAll('#planList .plan-card')];
 const cardOf = (id) => cards().find((card) => card.dataset.id === id);
@@ -16,6 +17,9 @@ function pressEscape() {
 
 export default async function plansSmoke(kit) {
   await kit.check('starts', () => kit.waitFor(() => document.body.dataset.ready === 'main', 'start-up'));
+  // The form as the main page shows it when the editor window cannot be asked for (the editor
+  // window has its own checks in windows.sh).
+  window.api.openPlanEditor = () => Promise.reject(new Error('编辑窗口不可用'));
 
   await kit.check('list-cards', async () => {
     document.querySelector('.vs-btn[data-view="list"]').click();
