@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Keeps every run about as fast as the first.
   if (store.plans.size() > 64) {
     store.plans.clear();
-    rebuild_id_index(store);
+    reindex_plans(store);
     store.plans_dirty = store.archive_dirty = true;
     request_save(store);
   }

@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   store.plans = {Json{{"id", "a"}, {"title", "留着"}, {"status", "pending"}, {"updatedAt", "2025-06-01T09:00:00.000Z"}},
                  Json{{"id", "b"}, {"title", "完成"}, {"status", "done"}, {"updatedAt", "2025-06-01T09:00:00.000Z"}}};
   store.tombstones = {Json{{"id", "c"}, {"deletedAt", "2025-06-02T09:00:00.000Z"}, {"updatedAt", "2025-06-02T09:00:00.000Z"}}};
-  rebuild_id_index(store);
+  reindex_plans(store);
   const ImportCounters counters = merge_import(store, input->plans, input->tombstones);
   check(counters.added + counters.updated + counters.kept + counters.skipped + counters.revived_suppressed ==
             static_cast<std::int64_t>(input->plans.size()),
