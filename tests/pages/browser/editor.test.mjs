@@ -217,7 +217,15 @@ describe('the plan editor window\'s timers', { skip, timeout: 180000 }, () => {
       await session.waitForJson('plans.json', (file) => file.plans.some((each) => each.title === '订机票'));
       await session.context.clock.runFor(300);
       await sentNames(editor);
+      // The request reaches the editor through the back end in real time while the page's
+      // clock stands still: wait for it before the clock passes the 620 ms.
+      await editor.evaluate(() => {
+        const reopen = window.__EDITOR_REOPEN__;
+        window.__reopened = 0;
+        window.__EDITOR_REOPEN__ = (payload) => { window.__reopened += 1; return reopen(payload); };
+      });
       await openView(main, 'b');
+      await until(editor, () => window.__reopened > 0, null, 'the request for plan b');
       await session.context.clock.runFor(1000);
       await cardShown(editor, 'planViewModal');
       assert.equal((await sentNames(editor)).includes('win_close_self'), false);
