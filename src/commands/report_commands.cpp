@@ -56,6 +56,13 @@ Json save_through_dialog(Shell& shell, FileDialogOptions options, std::string_vi
   return Json{{"ok", true}, {"path", lossy_utf8(path.string())}};
 }
 
+// Both exclusion setters take the same "names" list.
+Result<NamesArgs> read_names(const CommandContext& context, const CommandArguments& args) {
+  VASKEL_ASSIGN_OR_RETURN(std::shared_ptr<AppState> state, context.app_state());
+  VASKEL_ASSIGN_OR_RETURN(std::vector<std::string> names, args.texts("names"));
+  return NamesArgs{std::move(state), std::move(names)};
+}
+
 }  // namespace
 
 std::string monthly_report_file_name(std::int32_t year, std::uint32_t month) {
@@ -92,6 +99,7 @@ Json export_biweekly_docx(Shell& shell, GuardedStore& store, const std::optional
   return save_through_dialog(shell, std::move(options), prepared->package, write_biweekly_docx);
 }
 
+
 Status register_report_commands(CommandRegistry& registry) {
   VASKEL_TRY(registry.add<MonthArgs>(
       "get_monthly_report",
@@ -107,11 +115,7 @@ Status register_report_commands(CommandRegistry& registry) {
       }));
   VASKEL_TRY(registry.add<NamesArgs>(
       "set_report_excluded_tags",
-      [](const CommandContext& context, const CommandArguments& args) -> Result<NamesArgs> {
-        VASKEL_ASSIGN_OR_RETURN(std::shared_ptr<AppState> state, context.app_state());
-        VASKEL_ASSIGN_OR_RETURN(std::vector<std::string> names, args.texts("names"));
-        return NamesArgs{std::move(state), std::move(names)};
-      },
+      read_names,
       [](const CommandContext&, NamesArgs args) -> CommandRegistry::Answer {
         MutexLock lock(args.state->store->mutex);
         return store_report_excluded_tags(args.state->store->store, args.names);
@@ -143,11 +147,7 @@ Status register_report_commands(CommandRegistry& registry) {
       }));
   VASKEL_TRY(registry.add<NamesArgs>(
       "set_biweekly_excluded_tags",
-      [](const CommandContext& context, const CommandArguments& args) -> Result<NamesArgs> {
-        VASKEL_ASSIGN_OR_RETURN(std::shared_ptr<AppState> state, context.app_state());
-        VASKEL_ASSIGN_OR_RETURN(std::vector<std::string> names, args.texts("names"));
-        return NamesArgs{std::move(state), std::move(names)};
-      },
+      read_names,
       [](const CommandContext&, NamesArgs args) -> CommandRegistry::Answer {
         MutexLock lock(args.state->store->mutex);
         return store_biweekly_excluded_tags(args.state->store->store, args.names);
