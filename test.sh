@@ -9,7 +9,8 @@ cd "$(dirname "$0")"
 
 scripts/install-deps.sh test || { echo "test.sh: installing the dependencies failed" >&2; exit 1; }
 
-jobs=$(nproc)
+# VASKEL_JOBS caps the build and test jobs on a shared machine.
+jobs=${VASKEL_JOBS:-$(nproc)}
 passed=0
 failed=0
 skipped=0
