@@ -9,7 +9,8 @@ import { join, resolve } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { repoRoot } from '../unit/page_sandbox.mjs';
-import { ShellSession, browserShellBuilt, launchChromium, runtimeWrapper, until } from './harness.mjs';
+import { browserShellBuilt, launchChromium, runtimeWrapper, until } from './harness.mjs';
+import { toastStarting, toastsOnScreen, withMainPage } from './plans-kit.mjs';
 
 const skip = !browserShellBuilt() && 'the browser shell is not built (set VASKEL_BUILD)';
 let browser;
@@ -46,28 +47,9 @@ const EDGE_PLANS = [
   plan('undated', '没有提醒时间'),
 ];
 
-function toasts(page) {
-  return page.evaluate(() => [...document.querySelectorAll('#toasts .toast')]
-    .map((toast) => `${toast.classList.contains('err') ? 'err' : 'ok'} ${toast.textContent}`));
-}
-async function toastSaying(page, text) {
-  await until(page, (expected) => [...document.querySelectorAll('#toasts .toast')]
-    .some((toast) => toast.textContent.startsWith(expected)), text, `toast ${text}`);
-}
-
-async function withSession(options, body) {
-  const session = await ShellSession.start(browser, {
-    timezoneId: ZONE, ...options, initScripts: [PAGE_HELPERS, ...(options.initScripts || [])],
-  });
-  try {
-    const page = await session.mainPage();
-    if (await page.$('.overdue-notice')) await page.keyboard.press('Escape');
-    await body(session, page);
-    assert.deepEqual(session.pageErrors, []);
-  } finally {
-    await session.stop();
-  }
-}
+const withSession = (options, body) => withMainPage(browser, {
+  timezoneId: ZONE, ...options, initScripts: [PAGE_HELPERS, ...(options.initScripts || [])],
+}, body);
 
 // What the main page holds: the titles of its plans, the names of its tags.
 const PAGE_HELPERS = `window.pagePlans = async () => (await import('./js/main/state.js')).pageState.plans.map((plan) => plan.title);
@@ -127,8 +109,8 @@ describe('JSON export dialog', { skip }, () => {
       session.send({ op: 'dialog_answer', path: target });
       await page.click('.export-opt[data-days="7"]');
       await exportClosed(page);
-      await toastSaying(page, '已导出');
-      assert.deepEqual(await toasts(page), ['ok 已导出 1 条计划（含全部字段）']);
+      await toastStarting(page, '已导出');
+      assert.deepEqual(await toastsOnScreen(page), ['ok 已导出 1 条计划（含全部字段）']);
       const [dialog] = dialogLines(session);
       assert.deepEqual([dialog.kind, dialog.title, dialog.proposed], ['save', '导出 JSON（原生备份）', `Vaskel数据-${stamp}-近7天.json`]);
       const written = JSON.parse(readFileSync(target, 'utf8'));
@@ -146,7 +128,7 @@ describe('JSON export dialog', { skip }, () => {
       const june = join(session.dataHome, 'june.json');
       session.send({ op: 'dialog_answer', path: june });
       await page.click('#btnExportRange');
-      await toastSaying(page, '已导出');
+      await toastStarting(page, '已导出');
       await exportClosed(page);
       assert.deepEqual(JSON.parse(readFileSync(june, 'utf8')).plans.map((record) => record.id), ['june-start', 'june-end']);
       assert.equal(dialogLines(session)[0].proposed, `Vaskel数据-${stamp}-2025年06月.json`);
@@ -167,8 +149,8 @@ describe('JSON export dialog', { skip }, () => {
       await openExport(page);
       await page.selectOption('#exYear', '2024');
       await page.click('#btnExportRange');
-      await toastSaying(page, '所选时间范围内没有带提醒时间的计划');
-      assert.equal((await toasts(page)).at(-1), 'err 所选时间范围内没有带提醒时间的计划');
+      await toastStarting(page, '所选时间范围内没有带提醒时间的计划');
+      assert.equal((await toastsOnScreen(page)).at(-1), 'err 所选时间范围内没有带提醒时间的计划');
       assert.equal(await page.isVisible('#exportModal'), true);
       assert.equal(dialogLines(session).length, 2);
     });
@@ -181,13 +163,13 @@ describe('JSON export dialog', { skip }, () => {
       await session.waitFor((line) => line.type === 'dialog');
       assert.equal(dialogLines(session)[0].proposed, `Vaskel数据-${shanghaiToday().stamp}.json`);
       await exportClosed(page);
-      assert.deepEqual(await toasts(page), []);
+      assert.deepEqual(await toastsOnScreen(page), []);
 
       await openExport(page);
       session.send({ op: 'dialog_answer', path: join(session.dataHome, 'missing', 'x.json') });
       await page.click('.export-opt[data-days="30"]');
-      await toastSaying(page, '导出失败：');
-      assert.match((await toasts(page)).at(-1), /^err 导出失败：创建临时文件失败: /);
+      await toastStarting(page, '导出失败：');
+      assert.match((await toastsOnScreen(page)).at(-1), /^err 导出失败：创建临时文件失败: /);
 
       await openExport(page);
       await page.click('#exportModalClose');
@@ -218,9 +200,9 @@ describe('JSON import', { skip }, () => {
       }));
       session.send({ op: 'dialog_answer', path: file });
       await page.click('#btnImportJson');
-      await toastSaying(page, '导入完成');
+      await toastStarting(page, '导入完成');
       await until(page, () => document.querySelectorAll('#toasts .toast').length === 2, null, 'both toasts');
-      assert.deepEqual(await toasts(page), [
+      assert.deepEqual(await toastsOnScreen(page), [
         'ok 导入完成：新增 1 条，更新 0 条，保留本地 1 条（本地更新），跳过 1 条无效，拦截 1 条已删数据（未复活）',
         'err 提示：该文件校验和未通过（可能传输中被动过），已按内容导入，请核对数据是否完整',
       ]);
@@ -244,19 +226,19 @@ describe('JSON import', { skip }, () => {
     }, async (session, page) => {
       await page.click('#btnImportJson');
       await session.waitFor((line) => line.type === 'dialog');
-      assert.deepEqual(await toasts(page), []);
+      assert.deepEqual(await toastsOnScreen(page), []);
 
       const file = join(session.dataHome, 'empty.json');
       writeFileSync(file, '{"plans":[]}');
       session.send({ op: 'dialog_answer', path: file });
       await page.click('#btnImportJson');
-      await toastSaying(page, '导入失败：');
-      assert.deepEqual(await toasts(page), ['err 导入失败：文件里没有任何计划（可能是空导出，或文件被改过）']);
+      await toastStarting(page, '导入失败：');
+      assert.deepEqual(await toastsOnScreen(page), ['err 导入失败：文件里没有任何计划（可能是空导出，或文件被改过）']);
 
       await page.evaluate(() => { window.__failImport = true; });
       await page.click('#btnImportJson');
       await until(page, () => document.querySelectorAll('#toasts .toast').length === 2, null, 'second toast');
-      assert.equal((await toasts(page)).at(-1), 'err 导入失败：通道断开');
+      assert.equal((await toastsOnScreen(page)).at(-1), 'err 导入失败：通道断开');
     });
   });
 });
@@ -325,7 +307,7 @@ describe('backup list', { skip }, () => {
 
       await page.click('#bkListProbe .bk-restore[data-name="20250314-093005"]');
       await page.click('.confirm-dialog [data-answer="yes"]');
-      await toastSaying(page, '已恢复备份');
+      await toastStarting(page, '已恢复备份');
       await until(page, () => pagePlans().then((plans) => plans.join() === '备份里的计划'), null, 'the restored plans held');
       assert.ok((await pageTags(page)).includes('旧标签'));
       assert.equal(await page.evaluate(() => window.__restored), 1);
@@ -335,8 +317,8 @@ describe('backup list', { skip }, () => {
 
       await page.click('#bkListProbe .bk-restore[data-name="broken"]');
       await page.click('.confirm-dialog [data-answer="yes"]');
-      await toastSaying(page, '恢复失败：');
-      assert.match((await toasts(page)).at(-1), /^err 恢复失败：备份已损坏，无法恢复: /);
+      await toastStarting(page, '恢复失败：');
+      assert.match((await toastsOnScreen(page)).at(-1), /^err 恢复失败：备份已损坏，无法恢复: /);
       assert.equal(await page.evaluate(() => window.__restored), 1);
     });
   });

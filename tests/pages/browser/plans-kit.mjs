@@ -1,7 +1,35 @@
-// What the tests of the plan list, the plan form and the read-only view share: the page's
-// toasts as they came, the stored plan records in either plan file, and a way to keep the
-// form in the main page whatever the editor window does.
-import { runtimeWrapper, until } from './harness.mjs';
+// What the tests of the main page share: a session with its main page ready, the page's
+// toasts as they came and as they stand, the stored plan records in either plan file, and a
+// way to keep the form in the main page whatever the editor window does.
+import assert from 'node:assert/strict';
+
+import { ShellSession, runtimeWrapper, until } from './harness.mjs';
+
+// Starts a session, dismisses the overdue notice of its open plans as a user would, runs
+// `body(session, page)` on the main page and requires that no page error was reported.
+export async function withMainPage(browser, options, body) {
+  const session = await ShellSession.start(browser, options);
+  try {
+    const page = await session.mainPage();
+    if (await page.$('.overdue-notice')) await page.keyboard.press('Escape');
+    await body(session, page);
+    assert.deepEqual(session.pageErrors, []);
+  } finally {
+    await session.stop();
+  }
+}
+
+// The toasts on screen now, "ok TEXT" or "err TEXT".
+export function toastsOnScreen(page) {
+  return page.evaluate(() => [...document.querySelectorAll('#toasts .toast')]
+    .map((toast) => `${toast.classList.contains('err') ? 'err' : 'ok'} ${toast.textContent}`));
+}
+
+// Waits for a toast on screen whose text starts with `text`.
+export async function toastStarting(page, text) {
+  await until(page, (expected) => [...document.querySelectorAll('#toasts .toast')]
+    .some((toast) => toast.textContent.startsWith(expected)), text, `toast ${text}`);
+}
 
 // The editor window cannot be asked for: the main page shows its own dialogs.
 export const NO_EDITOR_WINDOW = runtimeWrapper(`(command, args, invoke) =>

@@ -10,7 +10,8 @@ import { after, before, describe, it } from 'node:test';
 
 import { HOSTILE_TITLE, REPORT_TAGS, biweeklyPlans, monthlyPlans, splitByStatus } from '../fixtures/reports.mjs';
 import { repoRoot } from '../unit/page_sandbox.mjs';
-import { RECORD_INVOKES, ShellSession, browserShellBuilt, launchChromium, runtimeWrapper, until } from './harness.mjs';
+import { RECORD_INVOKES, browserShellBuilt, launchChromium, runtimeWrapper, until } from './harness.mjs';
+import { toastStarting, toastsOnScreen, withMainPage } from './plans-kit.mjs';
 
 const skip = !browserShellBuilt() && 'the browser shell is not built (set VASKEL_BUILD)';
 let browser;
@@ -44,27 +45,7 @@ function lastMonthsPlans() {
   return monthlyPlans((day, hour, minute = 0) => shanghai(year, month, day, hour, minute));
 }
 
-function toasts(page) {
-  return page.evaluate(() => [...document.querySelectorAll('#toasts .toast')]
-    .map((toast) => `${toast.classList.contains('err') ? 'err' : 'ok'} ${toast.textContent}`));
-}
-async function toastSaying(page, text) {
-  await until(page, (expected) => [...document.querySelectorAll('#toasts .toast')]
-    .some((toast) => toast.textContent.startsWith(expected)), text, `toast ${text}`);
-}
-
-async function withSession(options, body) {
-  const session = await ShellSession.start(browser, { timezoneId: ZONE, ...options });
-  try {
-    const page = await session.mainPage();
-    // The overdue notice of the open plans, dismissed as a user would.
-    if (await page.$('.overdue-notice')) await page.keyboard.press('Escape');
-    await body(session, page);
-    assert.deepEqual(session.pageErrors, []);
-  } finally {
-    await session.stop();
-  }
-}
+const withSession = (options, body) => withMainPage(browser, { timezoneId: ZONE, ...options }, body);
 
 async function openMonthly(page) {
   await page.click('#btnMonthlyReport');
@@ -113,8 +94,8 @@ describe('monthly report dialog', { skip }, () => {
       const target = join(session.dataHome, `月报 ${year}.html`);
       session.send({ op: 'dialog_answer', path: target });
       await page.click('#rpGo');
-      await toastSaying(page, '月报已生成并打开：');
-      assert.deepEqual((await toasts(page)).at(-1), `ok 月报已生成并打开：${target}`);
+      await toastStarting(page, '月报已生成并打开：');
+      assert.deepEqual((await toastsOnScreen(page)).at(-1), `ok 月报已生成并打开：${target}`);
       await until(page, () => document.getElementById('monthlyReportModal').hidden, null, 'dialog closed');
 
       const dialog = session.lines.find((line) => line.type === 'dialog');
@@ -136,14 +117,14 @@ describe('monthly report dialog', { skip }, () => {
       await page.click('#rpGo');
       await session.waitFor((line) => line.type === 'dialog');
       await until(page, () => !document.getElementById('rpGo').disabled, null, 'enabled after the cancel');
-      assert.deepEqual(await toasts(page), []);
+      assert.deepEqual(await toastsOnScreen(page), []);
       assert.equal(await page.textContent('#rpGo'), '生成并保存');
       assert.equal(await page.isVisible('#monthlyReportModal'), true);
 
       session.send({ op: 'dialog_answer', path: join(session.dataHome, 'missing', 'r.html') });
       await page.click('#rpGo');
-      await toastSaying(page, '保存失败：');
-      assert.match((await toasts(page)).at(-1), /^err 保存失败：创建临时文件失败: /);
+      await toastStarting(page, '保存失败：');
+      assert.match((await toastsOnScreen(page)).at(-1), /^err 保存失败：创建临时文件失败: /);
       assert.equal(session.lines.filter((line) => line.type === 'open').length, 0);
       await until(page, () => !document.getElementById('rpGo').disabled, null, 'enabled after the failure');
 
@@ -168,8 +149,8 @@ describe('monthly report dialog', { skip }, () => {
       await openMonthly(page);
       assert.equal(await page.textContent('#rpTags'), '标签加载失败');
       await page.click('#rpGo');
-      await toastSaying(page, '月报生成失败：');
-      assert.deepEqual(await toasts(page), ['err 月报生成失败：年月无效']);
+      await toastStarting(page, '月报生成失败：');
+      assert.deepEqual(await toastsOnScreen(page), ['err 月报生成失败：年月无效']);
       assert.equal(session.lines.some((line) => line.type === 'dialog'), false);
     });
   });
@@ -231,7 +212,7 @@ async function saveLastMonthsReport() {
     mkdirSync(shots, { recursive: true });
     session.send({ op: 'dialog_answer', path: savedReport });
     await page.click('#rpGo');
-    await toastSaying(page, '月报已生成并打开：');
+    await toastStarting(page, '月报已生成并打开：');
   });
 }
 
@@ -392,8 +373,8 @@ describe('biweekly report dialog', { skip }, () => {
       const target = join(session.dataHome, '双周报.docx');
       session.send({ op: 'dialog_answer', path: target });
       await page.click('#bwGo');
-      await toastSaying(page, '双周报已生成并打开：');
-      assert.deepEqual((await toasts(page)).at(-1), `ok 双周报已生成并打开：${target}`);
+      await toastStarting(page, '双周报已生成并打开：');
+      assert.deepEqual((await toastsOnScreen(page)).at(-1), `ok 双周报已生成并打开：${target}`);
       const dialog = session.lines.find((line) => line.type === 'dialog');
       assert.deepEqual([dialog.title, dialog.proposed], ['导出双周报（Word）', fileName]);
       assert.deepEqual(session.lines.filter((line) => line.type === 'open').map((line) => line.path), [target]);
@@ -421,14 +402,14 @@ describe('biweekly report dialog', { skip }, () => {
       }`)],
     }, async (session, page) => {
       await page.click('#btnBiweeklyReport');
-      await toastSaying(page, '双周报数据读取失败');
+      await toastStarting(page, '双周报数据读取失败');
       assert.equal(await page.evaluate(() => document.getElementById('biweeklyReportModal').hidden), true);
       await openBiweekly(page);
       await page.click('#bwGo');
       await session.waitFor((line) => line.type === 'dialog');
       await until(page, () => !document.getElementById('bwGo').disabled, null, 'enabled after the cancel');
       assert.equal(await page.isVisible('#biweeklyReportModal'), true);
-      assert.deepEqual(await toasts(page), ['err 双周报数据读取失败']);
+      assert.deepEqual(await toastsOnScreen(page), ['err 双周报数据读取失败']);
       // The boxes as loaded were sent and stored, though the save was cancelled.
       assert.deepEqual(session.readJson('settings.json').biweeklyExcludedTags, ['假日']);
     });

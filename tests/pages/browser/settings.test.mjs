@@ -10,7 +10,8 @@ import { after, before, describe, it } from 'node:test';
 
 import { plan } from '../fixtures/plans.mjs';
 import { repoRoot } from '../unit/page_sandbox.mjs';
-import { ShellSession, browserShellBuilt, launchChromium, runtimeWrapper, until } from './harness.mjs';
+import { browserShellBuilt, launchChromium, runtimeWrapper, until } from './harness.mjs';
+import { withMainPage } from './plans-kit.mjs';
 
 const skip = !browserShellBuilt() && 'the browser shell is not built (set VASKEL_BUILD)';
 let browser;
@@ -54,19 +55,9 @@ async function nextToast(page, before) {
   return lastToast(page);
 }
 
-async function withSession(options, body) {
-  const session = await ShellSession.start(browser, {
-    timezoneId: ZONE, ...options, initScripts: [RECORD_TOASTS, ...(options.initScripts || [])],
-  });
-  try {
-    const page = await session.mainPage();
-    if (await page.$('.overdue-notice')) await page.keyboard.press('Escape');
-    await body(session, page);
-    assert.deepEqual(session.pageErrors, []);
-  } finally {
-    await session.stop();
-  }
-}
+const withSession = (options, body) => withMainPage(browser, {
+  timezoneId: ZONE, ...options, initScripts: [RECORD_TOASTS, ...(options.initScripts || [])],
+}, body);
 
 async function openSettings(page) {
   await page.click('#btnSettings');
