@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "base/diagnostics.h"
+#include "base/file_system.h"
 
 namespace vaskel {
 namespace {
@@ -14,15 +15,16 @@ namespace {
 // Closes the descriptor on every way out of the reader.
 class FileDescriptor {
  public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(FileReads& reads, int fd) : reads_(reads), fd_(fd) {}
   ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) reads_.close(fd_);
   }
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
   int get() const { return fd_; }
 
  private:
+  FileReads& reads_;
   int fd_;
 };
 
@@ -39,15 +41,16 @@ Result<std::string> read_regular_file(const std::filesystem::path& path, std::ui
     return make_error(error == ENOENT ? ErrorCode::kNotFound : ErrorCode::kIo, os_error_text(error));
   };
   const auto too_large = [] { return make_error(ErrorCode::kTooLarge, "文件过大"); };
+  FileReads& reads = file_reads();
   // O_NONBLOCK: opening a named pipe must not wait for a writer; it is refused below.
   int opened = -1;
   do {
-    opened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    opened = reads.open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (opened < 0 && errno == EINTR);
   if (opened < 0) return system_error(errno);
-  const FileDescriptor fd(opened);
+  const FileDescriptor fd(reads, opened);
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return system_error(errno);
+  if (reads.fstat(fd.get(), &info) != 0) return system_error(errno);
   if (S_ISDIR(info.st_mode)) return system_error(EISDIR);
   if (!S_ISREG(info.st_mode)) return make_error(ErrorCode::kIo, kNotARegularFileText);
   const auto size = static_cast<std::uintmax_t>(info.st_size);
@@ -59,7 +62,7 @@ Result<std::string> read_regular_file(const std::filesystem::path& path, std::ui
   bytes.reserve(static_cast<std::size_t>(size));
   char buffer[65536];
   for (;;) {
-    const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
+    const ssize_t count = reads.read(fd.get(), buffer, sizeof buffer);
     if (count < 0) {
       if (errno == EINTR) continue;
       return system_error(errno);

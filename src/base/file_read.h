@@ -1,6 +1,7 @@
 // The one reader of whole regular files. It opens without blocking and refuses anything that
 // is not a regular file, so a named pipe or a device put in a file's place cannot freeze the
-// caller; an optional limit keeps an oversized file out of memory. Any thread; no state.
+// caller; an optional limit keeps an oversized file out of memory. It reads through
+// file_reads() (base/file_system.h). Any thread; no state.
 #pragma once
 
 #include <cstdint>

@@ -159,7 +159,31 @@ FileSystem& posix_file_system() {
 
 std::atomic<FileSystem*> installed{nullptr};
 
+class PosixFileReads final : public FileReads {
+ public:
+  int open(const char* path, int flags) override { return ::open(path, flags); }
+  int fstat(int fd, struct stat* info) override { return ::fstat(fd, info); }
+  ssize_t read(int fd, void* data, std::size_t size) override { return ::read(fd, data, size); }
+  int close(int fd) override { return ::close(fd); }
+};
+
+FileReads& posix_file_reads() {
+  static auto* instance = new PosixFileReads();
+  return *instance;
+}
+
+std::atomic<FileReads*> installed_reads{nullptr};
+
 }  // namespace
+
+FileReads& file_reads() {
+  FileReads* current = installed_reads.load(std::memory_order_acquire);
+  return current != nullptr ? *current : posix_file_reads();
+}
+
+void set_file_reads(FileReads* file_reads) {
+  installed_reads.store(file_reads, std::memory_order_release);
+}
 
 FileSystem& file_system() {
   FileSystem* current = installed.load(std::memory_order_acquire);

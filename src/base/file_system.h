@@ -1,8 +1,10 @@
-// The file-system seam under the atomic writer, in the manner of LevelDB's Env: every step
-// of a durable write goes through the current FileSystem so that tests can fail or hold a
-// chosen step. Calls follow POSIX: -1 (or a short count) with errno set on failure.
+// The file-system seams, in the manner of LevelDB's Env: every step of a durable write goes
+// through the current FileSystem so that tests can fail or hold a chosen step, and every read
+// of a whole file through the current FileReads (base/file_read.h), so that a harness can keep
+// the files in memory. Calls follow POSIX: -1 (or a short count) with errno set on failure.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -29,6 +31,17 @@ class FileSystem {
   virtual int rename(const char* from, const char* to) = 0;
   virtual int unlink(const char* path) = 0;
   virtual int fchmod(int fd, mode_t mode) = 0;
+};
+
+// The reads of the one reader of whole files. Apart from FileSystem, so that the faults a
+// test injects into writes leave the reads alone.
+class FileReads {
+ public:
+  virtual ~FileReads() = default;
+  virtual int open(const char* path, int flags) = 0;
+  virtual int fstat(int fd, struct stat* info) = 0;
+  virtual ssize_t read(int fd, void* data, std::size_t size) = 0;
+  virtual int close(int fd) = 0;
 };
 
 // Plain system calls (EINTR is retried by the callers).
@@ -90,6 +103,10 @@ class FaultInjectingFileSystem : public PosixFileSystem {
 // installed file system must outlive every write that may use it.
 FileSystem& file_system();
 void set_file_system(FileSystem* file_system);  // nullptr restores the POSIX one
+
+// The current reads: plain system calls unless a test installed others. As file_system().
+FileReads& file_reads();
+void set_file_reads(FileReads* file_reads);  // nullptr restores the system's
 
 // Makes `folder` and each missing parent with mode 0700 whatever the umask, and narrows
 // `folder` itself to 0700 when it exists already as a real folder of this user (older copies

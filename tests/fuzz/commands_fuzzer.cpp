@@ -72,6 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (parsed) arguments = std::move(parsed).value();
   }
   (void)harness.shell->invoke("main", name, std::move(arguments));
+  // The shell records every event it sends; kept, the record would grow with every run.
+  harness.shell->clear_log();
 
   GuardedStore& guarded = *harness.app->store;
   MutexLock lock(guarded.mutex);

@@ -1,9 +1,10 @@
 // libFuzzer harness of the start-up load: one input is the four data files (plans.json,
 // plans-archive.json, tombstones.json, settings.json, in that order, split at the first three
-// "\n--8<--\n" lines; a file made of the single byte "-" is absent). The load must never
-// crash, must leave a consistent store (every id found where its index says, no id twice), and
-// what it writes must read back as the same plans. The data folder is on tmpfs and the file
-// system seam syncs nothing, so runs are not bound by the disk.
+// "\n--8<--\n" lines; a file made of the single byte "-" is absent, one of "<fifo>" a named
+// pipe, one of "<huge>" a file of 300 MiB). The load must never crash, must leave a consistent
+// store (every id found where its index says, no id twice), and what it writes must read back
+// as the same plans with no temporary file left. The data files live in memory behind both
+// file-system seams, so a run makes no system call for them.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 
 #include "base/file_system.h"
 #include "base/json.h"
+#include "fuzz/memory_files.h"
 #include "store/data_folder.h"
 #include "store/load.h"
 #include "store/plan_record.h"
@@ -27,25 +29,28 @@ namespace {
 namespace fs = std::filesystem;
 using namespace vaskel;
 
-class UnsyncedFileSystem final : public PosixFileSystem {
- public:
-  int fsync(int) override { return 0; }
-};
-
 constexpr std::string_view kSeparator = "\n--8<--\n";
 constexpr const char* kNames[] = {"plans.json", "plans-archive.json", "tombstones.json", "settings.json"};
 
-fs::path& data_home() {
-  static fs::path home = [] {
+fuzzing::MemoryFiles& files() {
+  static fuzzing::MemoryFiles* made = new fuzzing::MemoryFiles();
+  return *made;
+}
+
+// The data folder: on disk, for the folder checks of the start, empty of files (they are in
+// memory).
+const fs::path& data_folder() {
+  static const fs::path folder = [] {
     const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    fs::path made = base / ("vaskel-load-fuzz-" + std::to_string(::getpid()));
-    fs::create_directories(made);
-    ::setenv("XDG_DATA_HOME", made.c_str(), 1);
-    static UnsyncedFileSystem files;
-    set_file_system(&files);
-    return made;
+    const fs::path home = base / ("vaskel-load-fuzz-" + std::to_string(::getpid()));
+    fs::create_directories(home / "Vaskel" / "data" / "backups");
+    ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+    files().add_folder(home / "Vaskel" / "data");
+    set_file_system(&files());
+    set_file_reads(&files());
+    return home / "Vaskel" / "data";
   }();
-  return home;
+  return folder;
 }
 
 void check(bool condition, const char* what) {
@@ -55,21 +60,9 @@ void check(bool condition, const char* what) {
   }
 }
 
-void write_bytes(const fs::path& path, std::string_view bytes) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return;
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::fclose(file);
-}
-
-// Lays the input's files out, leaving the data folder as a first start left it: only the
-// program's folders and the files the input names (system calls are most of a run's cost).
+// Lays the input's files out in memory, in place of the last run's.
 void lay_out(const fs::path& folder, std::string_view input) {
-  std::error_code ignored;
-  for (const auto& entry : fs::directory_iterator(folder, ignored)) {
-    const std::string name = entry.path().filename().string();
-    if (name != "backups") fs::remove_all(entry.path(), ignored);
-  }
+  files().clear_files();
   for (int i = 0; i < 4; ++i) {
     std::string_view part = input;
     if (i < 3) {
@@ -77,16 +70,23 @@ void lay_out(const fs::path& folder, std::string_view input) {
       part = input.substr(0, cut);
       input = cut == std::string_view::npos ? std::string_view() : input.substr(cut + kSeparator.size());
     }
-    if (part != "-") write_bytes(folder / kNames[i], part);
+    fuzzing::MemoryFiles::File file;
+    if (part == "-") continue;
+    if (part == "<fifo>") {
+      file.type = S_IFIFO;
+    } else if (part == "<huge>") {
+      file.reported_size = off_t{300} << 20;
+    } else {
+      file.bytes = part;
+    }
+    files().put(folder / kNames[i], std::move(file));
   }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const fs::path folder = data_home() / "Vaskel" / "data";
-  static const bool made = fs::create_directories(folder);
-  (void)made;
+  const fs::path& folder = data_folder();
   clear_write_paused_for_testing();
   reset_plan_id_counter_for_test(0);
   clear_time_parse_cache_for_test();
@@ -113,7 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!write_paused()) {
     store.plans_dirty = store.archive_dirty = true;
     flush_store(store);
-    check(!store.last_save_error.has_value(), "a write on tmpfs failed");
+    check(!store.last_save_error.has_value(), "a write in memory failed");
+    check(!files().any_name_ending(".tmp"), "a temporary file left after a write");
     Store again = load_store(diagnostics);
     check(again.plans.size() == store.plans.size(), "the written plans read back otherwise");
   }
