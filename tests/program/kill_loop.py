@@ -1,11 +1,18 @@
 #!/usr/bin/env python3
-"""The kill loop: the program's back end (the browser shell: the same store, saver and
-writer as the desktop program) is fed plan changes open loop, at rates up to 200 a second,
-and killed with SIGKILL at a random moment, again and again on one data folder. After each
-kill the data files must all read as whole JSON documents, and every change that the program
+"""The kill loop: a program is fed plan changes open loop, at rates up to 200 a second, and
+killed with SIGKILL at a random moment, again and again on one data folder. After each kill
+the data files must all read as whole JSON documents, and every change that the program
 confirmed more than 1,000 ms before the kill must be on disk.
 
-Usage: kill_loop.py SHELL [--kills N] [--seed S] [--work DIR] [--min-s A] [--max-s B]
+Two programs can be killed:
+- the browser shell (the program's back end: the same store, saver and writer), fed through
+  its WebSocket command channel by this script;
+- with --program, the desktop program itself (kill_loop_program: the program's own start and
+  GTK shell), whose main page sends the changes through its own command channel and which
+  prints each change and its answer as they pass. It needs an X display (kill_loop.sh starts
+  Xvfb).
+
+Usage: kill_loop.py [--program] TARGET [--kills N] [--seed S] [--work DIR] [--min-s A] [--max-s B]
 Prints one line per kill with -v, a summary, and a last line "kill-loop: P passed, F failed";
 exits non-zero on any loss or damage.
 """
@@ -115,8 +122,7 @@ def read_data(data):
             continue
         if name.startswith("plans"):
             for plan in document.get("plans", []):
-                match = re.fullmatch(r"k(\d+) g(\d+)", str(plan.get("title", "")))
-                plans[plan["id"]] = int(match.group(2)) if match else 0
+                plans[plan["id"]] = title_generation(plan.get("title", ""))
     for name in os.listdir(data):
         if ".corrupt-" in name:
             damaged.append(f"{name}: set aside at a start")
@@ -127,8 +133,14 @@ class StartFailed(Exception):
     pass
 
 
-class Run:
-    """One start of the shell, its changes and their confirmations."""
+def title_generation(title):
+    match = re.fullmatch(r"k(\d+) g(\d+)", str(title))
+    return int(match.group(2)) if match else 0
+
+
+class ShellRun:
+    """One start of the browser shell, its changes and their confirmations (times on
+    time.monotonic)."""
 
     def __init__(self, shell, env, live, rng, number, errors):
         self.process = subprocess.Popen([shell], env=env, stdin=subprocess.PIPE,
@@ -236,6 +248,77 @@ class Run:
         return killed_at
 
 
+class ProgramRun:
+    """One start of the desktop program with the load in its main page; its changes and their
+    answers as it printed them (times on the wall clock, which the program printed)."""
+
+    def __init__(self, program, env, rate, number, errors):
+        # A session of its own, so that its web processes can be cleaned up after the kill.
+        self.process = subprocess.Popen([program, str(rate), str(number)], env=env,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=errors, start_new_session=True)
+        self.sent = {}       # call number -> (kind, plan id or None, generation)
+        self.confirmed = {}  # call number -> (wall-clock time, answer)
+        self.lock = threading.Lock()
+        self.started = threading.Event()
+        self.failure = None
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+        if not self.started.wait(60):
+            self.kill()
+            raise StartFailed("no load started within 60 s")
+        if self.failure:
+            self.kill()
+            raise StartFailed(self.failure)
+
+    def _read(self):
+        for raw in self.process.stdout:
+            line = raw.decode("utf-8", "replace").rstrip("\n")
+            word, _, rest = line.partition(" ")
+            try:
+                if word == "call":
+                    number, command, args = rest.split(" ", 2)
+                    args = json.loads(args)
+                    if command == "add_plan":
+                        entry = ("add", None, 1)
+                    elif command == "update_plan":
+                        entry = ("update", args["id"], title_generation(args["patch"]["title"]))
+                    else:
+                        entry = ("delete", args["id"], 0)
+                    with self.lock:
+                        self.sent[int(number)] = entry
+                elif word == "answer":
+                    number, ms, value = rest.split(" ", 2)
+                    with self.lock:
+                        self.confirmed[int(number)] = (int(ms) / 1000, json.loads(value))
+                elif line.startswith("load started"):
+                    self.started.set()
+                elif line.startswith("load failed"):
+                    self.failure = line
+                    self.started.set()
+            except (ValueError, KeyError, TypeError):
+                # A line cut short by the kill; the change it named is simply not counted.
+                pass
+        if not self.started.is_set():
+            self.failure = f"ended at its start with {self.process.wait()}"
+            self.started.set()
+
+    def drive(self, seconds, rate):
+        """The page sends the changes; the driver only picks the moment of the kill."""
+        time.sleep(seconds)
+
+    def kill(self):
+        self.process.send_signal(signal.SIGKILL)
+        killed_at = time.time()
+        self.process.wait()
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)  # its web processes, if still there
+        except (ProcessLookupError, PermissionError):
+            pass
+        self.reader.join(10)
+        return killed_at
+
+
 def check(run, killed_at, on_disk):
     """The confirmed changes missing from disk, as texts."""
     cutoff = killed_at - CONFIRMED_BEFORE_S
@@ -266,7 +349,8 @@ def check(run, killed_at, on_disk):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("shell")
+    parser.add_argument("target", help="the browser shell, or with --program kill_loop_program")
+    parser.add_argument("--program", action="store_true")
     parser.add_argument("--kills", type=int, default=50)
     parser.add_argument("--seed", type=int, default=None)
     parser.add_argument("--work", default=None)
@@ -282,31 +366,46 @@ def main():
     data = os.path.join(data_home, "Vaskel", "data")
     env = dict(os.environ, XDG_DATA_HOME=data_home, TZ="UTC")
     env.pop("TARN_REREMIND_MS", None)
+    if options.program:
+        # A home of its own (autostart entry, caches, the single-instance port).
+        home = os.path.join(work, "home")
+        runtime = os.path.join(work, "runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        env.update(HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                   XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_RUNTIME_DIR=runtime,
+                   TARN_PORT=str(rng.randrange(20000, 40000)), WEBKIT_DISABLE_COMPOSITING_MODE="1",
+                   NO_AT_BRIDGE="1", GTK_A11Y="none")
+        env.pop("TARN_CDP_PORT", None)
 
     kills = confirmed_total = checked_total = 0
     lost_total = []
     damaged_total = []
     live = {}
     started = time.monotonic()
-    errors_path = os.path.join(work, "shell-stderr.txt")
+    errors_path = os.path.join(work, "program-stderr.txt" if options.program else "shell-stderr.txt")
     failed_starts = []
+    sent_total = 0
     for number in range(1, options.kills + 1):
+        seconds = rng.uniform(options.min_s, options.max_s)
+        rate = rng.choice(RATES)
         with open(errors_path, "w") as errors:
             try:
-                run = Run(options.shell, env, live, rng, number, errors)
+                if options.program:
+                    run = ProgramRun(options.target, env, rate, number, errors)
+                else:
+                    run = ShellRun(options.target, env, live, rng, number, errors)
             except StartFailed as failure:
                 tail = open(errors_path, errors="replace").read()[-2000:]
                 failed_starts.append(f"start {number}: {failure}: {tail}")
                 print(f"start {number} failed: {failure}\n{tail}", flush=True)
                 live, _ = read_data(data)
                 continue
-        seconds = rng.uniform(options.min_s, options.max_s)
-        rate = rng.choice(RATES)
         run.drive(seconds, rate)
         killed_at = run.kill()
         kills += 1
         on_disk, damaged = read_data(data)
         checked, lost = check(run, killed_at, on_disk)
+        sent_total += len(run.sent)
         confirmed_total += len(run.confirmed)
         checked_total += checked
         lost_total += [f"kill {number}: {text}" for text in lost]
@@ -322,7 +421,7 @@ def main():
             break
 
     elapsed = time.monotonic() - started
-    print(f"seed {seed}: {kills} kills in {elapsed:.0f} s, {confirmed_total} changes confirmed, "
+    print(f"seed {seed}: {kills} kills in {elapsed:.0f} s, {sent_total} changes sent, {confirmed_total} confirmed, "
           f"{checked_total} confirmed more than 1,000 ms before their kill, "
           f"{len(lost_total)} of them missing, {len(damaged_total)} damaged files, "
           f"{len(failed_starts)} failed starts")
