@@ -43,6 +43,13 @@ run_loop() {
   fi
 }
 
+# The checks themselves: a program that confirms a change it never writes and leaves a file
+# cut short must be caught on both counts.
+out=$(python3 "$repo/tests/program/kill_loop.py" --program "$repo/tests/program/kill_loop_fake.py" \
+      --kills 1 --min-s 0.2 --max-s 0.3 --work "$work/fake" 2>&1)
+check "the checks find a lost change and a damaged file" "$(grep '^seed ' <<<"$out")" \
+  grep -q '1 of them missing, 1 damaged files' <<<"$out"
+
 if [ "$shell_kills" -gt 0 ]; then
   if [ -x "$build/vaskel_browser_shell" ]; then
     run_loop browser-shell "$shell_kills" "$build/vaskel_browser_shell"
