@@ -88,11 +88,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Json* stored = find_key(store.plans[position], "id");
     check(stored != nullptr && stored->is_string() && *stored == id, "an index that points elsewhere");
   }
-  // Keeps every run about as fast as the first.
-  if (store.plans.size() > 64) {
+  // Keeps every run about as fast as the first (each deletion rewrites every tombstone).
+  if (store.plans.size() > 64 || store.tombstones.size() > 64) {
     store.plans.clear();
+    store.tombstones.clear();
     reindex_plans(store);
-    store.plans_dirty = store.archive_dirty = true;
+    store.plans_dirty = store.archive_dirty = store.tombstones_dirty = true;
     request_save(store);
   }
   return 0;

@@ -362,6 +362,7 @@ def main():
     seed = options.seed if options.seed is not None else random.randrange(1 << 30)
     rng = random.Random(seed)
     work = options.work or tempfile.mkdtemp(prefix="vaskel-kill-loop-")
+    os.makedirs(work, exist_ok=True)
     data_home = os.path.join(work, "data-home")
     data = os.path.join(data_home, "Vaskel", "data")
     env = dict(os.environ, XDG_DATA_HOME=data_home, TZ="UTC")
