@@ -12,7 +12,9 @@ Two programs can be killed:
   prints each change and its answer as they pass. It needs an X display (kill_loop.sh starts
   Xvfb).
 
-Usage: kill_loop.py [--program] TARGET [--kills N] [--seed S] [--work DIR] [--min-s A] [--max-s B]
+Usage: kill_loop.py [--program] TARGET [--kills N] [--plans P] [--seed S] [--work DIR]
+                    [--min-s A] [--max-s B]
+(P: the size the plan list grows to, then holds at; 3000 by default.)
 Prints one line per kill with -v, a summary, and a last line "kill-loop: P passed, F failed";
 exits non-zero on any loss or damage.
 """
@@ -142,7 +144,7 @@ class ShellRun:
     """One start of the browser shell, its changes and their confirmations (times on
     time.monotonic)."""
 
-    def __init__(self, shell, env, live, rng, number, errors):
+    def __init__(self, shell, env, live, rng, number, errors, plans):
         self.process = subprocess.Popen([shell], env=env, stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, stderr=errors)
         self.live = dict(live)  # id -> generation written last (sent)
@@ -152,6 +154,7 @@ class ShellRun:
         self.confirmed = {}  # call id -> (monotonic time, answer)
         self.lock = threading.Lock()
         self.added = 0
+        self.plans = plans
         origin = port = key = None
         deadline = time.monotonic() + 60
         while key is None:
@@ -209,8 +212,8 @@ class ShellRun:
                 time.sleep(due - now)
             choice = self.rng.random()
             ids = list(self.live)
-            # The list grows to a few thousand plans, then holds there.
-            add_share = 0.35 if len(ids) < 3000 else 0.15
+            # The list grows to `plans` plans, then holds there.
+            add_share = 0.35 if len(ids) < self.plans else 0.15
             if choice < add_share or len(ids) < 5:
                 self.added += 1
                 generation = 1
@@ -252,9 +255,9 @@ class ProgramRun:
     """One start of the desktop program with the load in its main page; its changes and their
     answers as it printed them (times on the wall clock, which the program printed)."""
 
-    def __init__(self, program, env, rate, number, errors):
+    def __init__(self, program, env, rate, number, errors, plans):
         # A session of its own, so that its web processes can be cleaned up after the kill.
-        self.process = subprocess.Popen([program, str(rate), str(number)], env=env,
+        self.process = subprocess.Popen([program, str(rate), str(number), str(plans)], env=env,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                         stderr=errors, start_new_session=True)
         self.sent = {}       # call number -> (kind, plan id or None, generation)
@@ -352,6 +355,7 @@ def main():
     parser.add_argument("target", help="the browser shell, or with --program kill_loop_program")
     parser.add_argument("--program", action="store_true")
     parser.add_argument("--kills", type=int, default=50)
+    parser.add_argument("--plans", type=int, default=3000)
     parser.add_argument("--seed", type=int, default=None)
     parser.add_argument("--work", default=None)
     parser.add_argument("--min-s", type=float, default=1.2)
@@ -392,9 +396,9 @@ def main():
         with open(errors_path, "w") as errors:
             try:
                 if options.program:
-                    run = ProgramRun(options.target, env, rate, number, errors)
+                    run = ProgramRun(options.target, env, rate, number, errors, options.plans)
                 else:
-                    run = ShellRun(options.target, env, live, rng, number, errors)
+                    run = ShellRun(options.target, env, live, rng, number, errors, options.plans)
             except StartFailed as failure:
                 tail = open(errors_path, errors="replace").read()[-2000:]
                 failed_starts.append(f"start {number}: {failure}: {tail}")

@@ -10,7 +10,8 @@
 //   answer N MS VALUE                MS: milliseconds since the epoch; VALUE: the answer's JSON
 //   refused N TEXT
 // Nothing else differs from the shipped program; this executable is built for the tests only.
-// Usage: kill_loop_program RATE RUN   (changes a second; the start's number, used in titles)
+// Usage: kill_loop_program RATE RUN [PLANS]   (changes a second; the start's number, used in
+// titles; the size the plan list grows to, 3000 when not given)
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -35,6 +36,7 @@ constexpr std::int64_t kStartEveryMs = 250;
 struct Load {
   int rate = 50;
   int run = 1;
+  int hold_at = 3000;
   std::atomic<bool> started{false};
   std::atomic<std::uint64_t> calls{0};
 };
@@ -103,7 +105,7 @@ std::string start_script(const Load& load) {
          "  window.__KILL_LOOP__ = true;\n"
          "  import('./test/kill_loop_load.js')\n"
          "    .then(function (load) { return load.startLoad({ rate: " + std::to_string(load.rate) +
-         ", run: " + std::to_string(load.run) + " }); })\n"
+         ", run: " + std::to_string(load.run) + ", holdAt: " + std::to_string(load.hold_at) + " }); })\n"
          "    .catch(function (error) {\n"
          "      window.__VASKEL__.invoke('kill_loop_started', { error: String(error && error.message || error) });\n"
          "    });\n"
@@ -122,12 +124,13 @@ void keep_starting(Shell& shell, std::shared_ptr<Load> load) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: kill_loop_program RATE RUN\n");
+    std::fprintf(stderr, "usage: kill_loop_program RATE RUN [PLANS]\n");
     return 2;
   }
   auto load = std::make_shared<Load>();
   load->rate = std::max(1, std::atoi(argv[1]));
   load->run = std::atoi(argv[2]);
+  if (argc > 3) load->hold_at = std::max(5, std::atoi(argv[3]));
 
   ProgramStart start;
   for (const EmbeddedFile& file : embedded_pages()) {

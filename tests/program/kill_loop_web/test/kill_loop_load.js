@@ -1,15 +1,14 @@
 // The kill loop's load, run inside the program's main page by kill_loop_program: plan changes
 // sent open loop (never waiting for an answer) through the page's own command channel, at
 // `rate` a second, until the process is killed. Titles read "kRUN gGENERATION", so that the
-// driver can tell from plans.json which update of a plan is on disk. The list grows to a few
-// thousand plans, then holds there.
+// driver can tell from plans.json which update of a plan is on disk. The list grows to
+// `holdAt` plans, then holds there.
 const TICK_MS = 5;
 const MOST_PER_TICK = 50; // a page held up catches up in bursts, not all at once
-const HOLD_AT = 3000;
 
 const generationOf = (title) => Number((/^k\d+ g(\d+)$/.exec(String(title)) || [])[1] || 0);
 
-export async function startLoad({ rate, run }) {
+export async function startLoad({ rate, run, holdAt }) {
   const runtime = window.__VASKEL__;
   const live = new Map(); // plan id -> generation last sent
   for (const plan of await window.api.listPlans()) {
@@ -23,7 +22,7 @@ export async function startLoad({ rate, run }) {
   };
   const sendOne = () => {
     const choice = Math.random();
-    const addShare = live.size < HOLD_AT ? 0.35 : 0.15;
+    const addShare = live.size < holdAt ? 0.35 : 0.15;
     if (choice < addShare || live.size < 5) {
       runtime
         .invoke('add_plan', { data: { title: `k${run} g1`, remindAt: '2030-01-01T09:00:00.000Z' } })
