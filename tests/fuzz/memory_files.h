@@ -1,7 +1,7 @@
 // Files kept in memory behind both file-system seams (the durable writes and the reads of
 // whole files), so that a harness's runs make no system call for its data files. Folders are
 // the ones named with add_folder; everything else is a file, created by an open with O_CREAT
-// or by put(). A file can stand for a named pipe or report a size it does not hold, for the
+// or by put(). Paths are compared as written. A file can stand for a named pipe or report a size it does not hold, for the
 // reader's refusals. One thread.
 #pragma once
 
@@ -112,8 +112,10 @@ class MemoryFiles final : public FileSystem, public FileReads {
     std::size_t offset = 0;
   };
 
+  // The program builds every path of the data folder the same way, so the text is the key
+  // (a normal form would cost most of a run).
   static std::string key(const std::filesystem::path& path) {
-    std::string text = path.lexically_normal().string();
+    std::string text = path.string();
     if (text.size() > 1 && text.back() == '/') text.pop_back();
     return text;
   }
