@@ -145,6 +145,7 @@ class ShellRun:
     time.monotonic)."""
 
     def __init__(self, shell, env, live, rng, number, errors, plans):
+        begun = time.monotonic()
         self.process = subprocess.Popen([shell], env=env, stdin=subprocess.PIPE,
                                         stdout=subprocess.PIPE, stderr=errors)
         self.live = dict(live)  # id -> generation written last (sent)
@@ -176,6 +177,7 @@ class ShellRun:
         self.channel = Channel(port, origin, "main")
         self.channel.send(json.dumps({"type": "hello", "key": key, "label": "main"}))
         self.key = key
+        self.start_s = time.monotonic() - begun
         threading.Thread(target=self._drain_stdout, daemon=True).start()
         threading.Thread(target=self._receive, daemon=True).start()
 
@@ -256,6 +258,7 @@ class ProgramRun:
     answers as it printed them (times on the wall clock, which the program printed)."""
 
     def __init__(self, program, env, rate, number, errors, plans):
+        begun = time.monotonic()
         # A session of its own, so that its web processes can be cleaned up after the kill.
         self.process = subprocess.Popen([program, str(rate), str(number), str(plans)], env=env,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -273,6 +276,7 @@ class ProgramRun:
         if self.failure:
             self.kill()
             raise StartFailed(self.failure)
+        self.start_s = time.monotonic() - begun
 
     def _read(self):
         for raw in self.process.stdout:
@@ -416,7 +420,7 @@ def main():
         lost_total += [f"kill {number}: {text}" for text in lost]
         damaged_total += [f"kill {number}: {text}" for text in damaged]
         if options.verbose:
-            print(f"kill {number}: {rate}/s for {seconds:.2f} s, {len(run.sent)} sent, "
+            print(f"kill {number}: started in {run.start_s:.1f} s, {rate}/s for {seconds:.2f} s, {len(run.sent)} sent, "
                   f"{len(run.confirmed)} confirmed, {checked} checked, {len(lost)} lost, "
                   f"{len(damaged)} damaged, {len(on_disk)} plans", flush=True)
             for text in lost[:5]:
