@@ -22,6 +22,7 @@
 #include "commands/settings_commands.h"
 #include "commands/tag_commands.h"
 #include "store/saver.h"
+#include "store/settings.h"
 #include "support/headless_fixture.h"
 
 namespace {
@@ -88,12 +89,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Json* stored = find_key(store.plans[position], "id");
     check(stored != nullptr && stored->is_string() && *stored == id, "an index that points elsewhere");
   }
-  // Keeps every run about as fast as the first (each deletion rewrites every tombstone).
-  if (store.plans.size() > 64 || store.tombstones.size() > 64) {
+  // Keeps every run about as fast as the first: each deletion rewrites every tombstone, and
+  // each settings change the whole settings, which the tags and keys of the inputs grow.
+  const Json* tags = find_key(store.settings, "tags");
+  if (store.plans.size() > 64 || store.tombstones.size() > 64 || store.settings.size() > 64 ||
+      (tags != nullptr && tags->size() > 64)) {
     store.plans.clear();
     store.tombstones.clear();
+    store.settings = default_settings();
     reindex_plans(store);
-    store.plans_dirty = store.archive_dirty = store.tombstones_dirty = true;
+    store.plans_dirty = store.archive_dirty = store.tombstones_dirty = store.settings_dirty = true;
     request_save(store);
   }
   return 0;
