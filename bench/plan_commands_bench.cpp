@@ -180,8 +180,8 @@ void BM_AddPlan(benchmark::State& state) {
     {
       std::lock_guard lock(p.store->mutex);
       Store& store = p.store->store;
-      store.id_index.erase(plan_id_of(store.plans.back()));
-      store.plans.pop_back();
+      const std::string added = plan_id_of(store.plans.back());
+      erase_plans(store, [&](const Json& plan) { return plan_id_of(plan) == added; });
     }
     state.ResumeTiming();
   }
