@@ -186,7 +186,8 @@ void write_plan_files(PlanWrite& write) {
 // Back under the store lock: records what the write did, then writes again the tombstones and
 // settings whose own write failed earlier (whatever the pause says). A write that a later one
 // settled first, or whose Store a restore replaced, has nothing more to say about the plans.
-void settle_flush(Store& store, const PlanWrite& write) {
+// True when the write succeeded but a plan changed meanwhile, so that the files are still stale.
+bool settle_flush(Store& store, const PlanWrite& write) {
   const bool current = write.serial == store.serial && write.ticket > store.settled_ticket;
   if (current) store.settled_ticket = write.ticket;
   std::optional<std::string> first_error = current ? write.error : std::nullopt;
@@ -202,23 +203,23 @@ void settle_flush(Store& store, const PlanWrite& write) {
   }
   if (first_error) {
     store.last_save_error = std::move(first_error);
-    return;
+    return false;
   }
   // Paused with nothing dirty: the error that the pause recorded stands.
-  if (!current || write_paused()) return;
-  // A plan that changed since the bytes were gathered is still to be written; its change sent
-  // its own save request.
-  if (store.plan_edits == write.edits) {
-    store.plans_dirty = false;
-    store.archive_dirty = false;
-  }
+  if (!current || write_paused()) return false;
   store.last_save_error.reset();
+  // A plan that changed since the bytes were gathered is still to be written.
+  if (store.plan_edits != write.edits) return store.plans_dirty || store.archive_dirty;
+  store.plans_dirty = false;
+  store.archive_dirty = false;
+  return false;
 }
 
 // The saver's own write: every request sent before the store lock was taken is covered by it
 // (senders hold that lock), so the burst's stamp is cleared before the store is read. The
 // store lock is held only while the bytes are gathered: commands go on during the write.
-void write_burst(SaveReceiver& receiver, GuardedStore& guarded) {
+// True when a plan changed during the write, which then calls for another.
+bool write_burst(SaveReceiver& receiver, GuardedStore& guarded) {
   PlanWrite write;
   std::unique_lock<Mutex> files;
   {
@@ -230,7 +231,7 @@ void write_burst(SaveReceiver& receiver, GuardedStore& guarded) {
   write_plan_files(write);
   files.unlock();
   MutexLock lock(guarded.mutex);
-  settle_flush(guarded.store, write);
+  return settle_flush(guarded.store, write);
 }
 
 enum class Gathered { kWrite, kWriteThenStop };
@@ -276,14 +277,15 @@ void flush_store(Store& store) {
   PlanWrite write = gather_plan_write(store);
   write_plan_files(write);
   files.unlock();
-  settle_flush(store, write);
+  (void)settle_flush(store, write);
 }
 
 void plan_flush_loop(SaveReceiver receiver, StorePtr store, std::shared_ptr<SaverClock> clock) {
   try {
     std::optional<std::int64_t> last_write_end;
+    bool again = false;  // a plan changed during the last write: as if a request came
     for (;;) {
-      const std::optional<std::uint8_t> message = receiver.receive();
+      const std::optional<std::uint8_t> message = again ? std::optional<std::uint8_t>(kSaveSoon) : receiver.receive();
       if (!message) return;  // every sender is gone, so nothing can be asked of us any more
       if (*message != kSaveSoon && *message != kSaveNow) break;
       Gathered gathered = Gathered::kWrite;
@@ -292,7 +294,7 @@ void plan_flush_loop(SaveReceiver receiver, StorePtr store, std::shared_ptr<Save
             last_write_end && saturating_sub_ms(clock->now_ms(), *last_write_end) < kGatherPassMs;
         gathered = gather_burst(receiver, *clock, follows_write);
       }
-      write_burst(receiver, *store);
+      again = write_burst(receiver, *store);
       last_write_end = clock->now_ms();
       if (gathered == Gathered::kWriteThenStop) break;
     }

@@ -99,7 +99,8 @@ void flush_store(Store& store);
 // Body of the thread "plan-flush". Takes the store lock only to gather the bytes of a write
 // and to settle it afterwards, never across the write and its fsync. A request
 // that comes within one pass of the end of the last write is gathered, not written alone: it
-// is most likely part of a burst that went on during that write.
+// is most likely part of a burst that went on during that write. A plan that changed while a
+// write was under way is written by another, gathered the same way.
 // When anything throws, it records "保存线程异常停止：…" as the last save error and ends;
 // later requests then write on their callers' threads.
 void plan_flush_loop(SaveReceiver receiver, StorePtr store,

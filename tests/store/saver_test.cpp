@@ -577,6 +577,33 @@ TEST_F(SaverTest, ACommandDuringAWriteNeitherWaitsNorCountsAsWritten) {
   EXPECT_FALSE(store().plans_dirty);
 }
 
+// Every change sends its own request; should one not, the saver still writes what changed
+// during its write rather than leaving the flag set until the next change.
+TEST_F(SaverTest, AChangeDuringAWriteIsWrittenAfterItWithoutARequest) {
+  Saver saver;
+  saver.start(guarded_, clock_);
+  change_plans(R"([{"id": "1", "title": "a"}])");
+  store().archive_dirty = false;
+  files_.hold(FileStep::kFsync);
+  {
+    std::lock_guard lock(guarded_->mutex);
+    saver.request_save(store());
+  }
+  ASSERT_TRUE(files_.wait_until_held(kLongWait));
+  {
+    std::lock_guard lock(guarded_->mutex);
+    store().plans[0]["title"] = "b";
+    plan_changed(store(), store().plans[0]);
+  }
+  files_.release();
+  ASSERT_TRUE(clock_->wait_for_pass(1));
+  clock_->release_one();
+  ASSERT_TRUE(files_.wait_for_renames(home_ / "plans.json", 2, kLongWait));
+  saver.stop();
+  EXPECT_EQ(read_file(home_ / "plans.json"), R"({"plans":[{"id":"1","title":"b"}],"version":1})");
+  EXPECT_FALSE(store().plans_dirty);
+}
+
 // The quit's own write while the saver's is stuck: it waits for that write and lands after it,
 // so the older bytes never end on disk, and the saver's late word changes nothing.
 TEST_F(SaverTest, AWriteOnAnotherThreadWaitsForTheSaversAndLandsAfterIt) {
