@@ -209,7 +209,7 @@ void BM_AddPlan(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_AddPlan)->Arg(100)->Arg(kPlans)->Unit(benchmark::kMicrosecond)->Iterations(100)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_AddPlan)->Arg(100)->Arg(kPlans)->Unit(benchmark::kMicrosecond)->Iterations(20)->Repetitions(5)->ReportAggregatesOnly();
 
 // Back to back, as a page that adds many plans at once: the saver writes meanwhile.
 void BM_AddPlanBackToBack(benchmark::State& state) {
@@ -236,7 +236,7 @@ void BM_UpdatePlan(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_UpdatePlan)->Arg(100)->Arg(kPlans)->Unit(benchmark::kMicrosecond)->Iterations(100)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_UpdatePlan)->Arg(100)->Arg(kPlans)->Unit(benchmark::kMicrosecond)->Iterations(20)->Repetitions(5)->ReportAggregatesOnly();
 
 // The page's reload when the plan files are saved: the cached text.
 void BM_ListPlans(benchmark::State& state) {

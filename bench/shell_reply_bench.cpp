@@ -139,7 +139,7 @@ class ShellUnderTest {
     {
       MutexLock lock(store_->mutex);
       // Letters only, so that a string answer needs no escaping: the floor of the transport.
-      constant_ = std::string(plans_list_text(store_->store)->size(), 'a');
+      constant_ = std::string(plans_list_text(store_->store).size(), 'a');
     }
     ShellConfig config;
     config.command_handler = [this](Shell& shell, const CommandCall& call, const CommandResponder& reply) {

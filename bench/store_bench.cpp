@@ -104,9 +104,9 @@ void BM_ListTextPendingOverCached10k(benchmark::State& state) {
   for (auto _ : state) {
     edit_one(store, round++);
     auto start = std::chrono::steady_clock::now();
-    std::string pending = *plans_list_text(store);
+    std::string pending = plans_list_text(store);
     auto middle = std::chrono::steady_clock::now();
-    std::string cached = *plans_list_text(store);
+    std::string cached = plans_list_text(store);
     auto end = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(pending.data());
     benchmark::DoNotOptimize(cached.data());

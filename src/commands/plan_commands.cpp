@@ -298,14 +298,13 @@ Status register_plan_commands(CommandRegistry& registry) {
         return StateArgs{std::move(state)};
       },
       [](const CommandContext&, StateArgs args) -> CommandRegistry::Answer {
-        std::shared_ptr<const std::string> text;
+        std::string text;
         {
           GuardedStore& guarded = *args.state->store;
           MutexLock lock(guarded.mutex);
           text = plans_list_text(guarded.store);
         }
-        // Copied without the lock: the cached text is never changed, only replaced.
-        return Json(*text);
+        return Json(std::move(text));
       }));
   registry.answers_json_text("list_plans");
 

@@ -18,23 +18,23 @@ bool entry_is_done(const Json& entry) {
 void PlanTexts::forget_all() {
   entries_.clear();
   data_ = nullptr;
-  list_.reset();
+  list_fresh_ = false;
 }
 
 void PlanTexts::follow(const std::vector<Json>& plans) {
   if (plans.data() != data_ || plans.size() < entries_.size()) {
     entries_.clear();
     data_ = plans.data();
-    list_.reset();
+    list_fresh_ = false;
   }
   if (entries_.size() < plans.size()) {
     entries_.resize(plans.size());
-    list_.reset();
+    list_fresh_ = false;
   }
 }
 
 void PlanTexts::changed(const std::vector<Json>& plans, std::size_t position) {
-  list_.reset();
+  list_fresh_ = false;
   // An append may move the list; anything else that moved it went by unannounced.
   if (position >= entries_.size()) data_ = plans.data();
   follow(plans);
@@ -42,7 +42,7 @@ void PlanTexts::changed(const std::vector<Json>& plans, std::size_t position) {
 }
 
 void PlanTexts::keep(const std::vector<bool>& kept, const std::vector<Json>& plans) {
-  list_.reset();
+  list_fresh_ = false;
   if (kept.size() != entries_.size()) {
     forget_all();
     return;
@@ -77,7 +77,7 @@ void PlanTexts::refresh(const std::vector<Json>& plans) {
     entry.fresh = true;
     remade = true;
   }
-  if (remade) list_.reset();
+  if (remade) list_fresh_ = false;
 }
 
 std::string PlanTexts::document(PlanFile file) const {
@@ -101,20 +101,22 @@ std::string PlanTexts::document(PlanFile file) const {
   return out;
 }
 
-std::shared_ptr<const std::string> PlanTexts::list(const std::vector<Json>& plans) {
+const std::string& PlanTexts::list(const std::vector<Json>& plans) {
   refresh(plans);
-  if (list_) return list_;
+  if (list_fresh_) return list_;
   std::size_t size = 2;
   for (const Entry& entry : entries_) size += entry.text.size() + 1;
-  auto out = std::make_shared<std::string>();
-  out->reserve(size);
-  *out += '[';
+  // Filled again in place: a fresh buffer of a few megabytes costs more in page faults than
+  // the copying.
+  list_.clear();
+  list_.reserve(size);
+  list_ += '[';
   for (std::size_t index = 0; index < entries_.size(); ++index) {
-    if (index != 0) *out += ',';
-    *out += entries_[index].text;
+    if (index != 0) list_ += ',';
+    list_ += entries_[index].text;
   }
-  *out += ']';
-  list_ = std::move(out);
+  list_ += ']';
+  list_fresh_ = true;
   return list_;
 }
 

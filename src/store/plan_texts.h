@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,8 +36,8 @@ class PlanTexts {
   bool done(std::size_t position) const { return entries_[position].done; }
   // After refresh: {"plans":[...],"version":1} of the entries that belong in `file`.
   std::string document(PlanFile file) const;
-  // The JSON array of every entry, kept until an entry changes.
-  std::shared_ptr<const std::string> list(const std::vector<Json>& plans);
+  // The JSON array of every entry, kept until an entry changes; valid until the next call.
+  const std::string& list(const std::vector<Json>& plans);
 
  private:
   struct Entry {
@@ -51,7 +50,8 @@ class PlanTexts {
 
   std::vector<Entry> entries_;
   const Json* data_ = nullptr;  // plans.data() when the entries were last matched to it
-  std::shared_ptr<const std::string> list_;
+  std::string list_;
+  bool list_fresh_ = false;
 };
 
 }  // namespace vaskel

@@ -87,7 +87,7 @@ ReminderIndex& current_reminder_index(Store& store) {
   return store.reminder_index;
 }
 
-std::shared_ptr<const std::string> plans_list_text(Store& store) { return store.plan_texts.list(store.plans); }
+const std::string& plans_list_text(Store& store) { return store.plan_texts.list(store.plans); }
 
 Json settings_snapshot(const Store& store) { return store.settings; }
 

@@ -76,8 +76,8 @@ std::size_t erase_plans(Store& store, const std::function<bool(const Json&)>& do
 // The reminder index, brought up to date with the plan list's length and the local zone.
 ReminderIndex& current_reminder_index(Store& store);
 // The JSON array of every entry, as "list_plans" answers it; only changed entries are
-// serialised again. The text may be read after the lock is let go.
-std::shared_ptr<const std::string> plans_list_text(Store& store);
+// serialised again. Valid while the lock is held and nothing changes.
+const std::string& plans_list_text(Store& store);
 Json settings_snapshot(const Store& store);
 
 // Whether a plans entry belongs in plans-archive.json: an object whose "status" is exactly

@@ -111,7 +111,7 @@ TEST_F(SaverTest, FlushSplitsOnStatusExactlyDone) {
             R"({"plans":[{"id":"1","status":"done"}],"version":1})");
   EXPECT_FALSE(store().plans_dirty);
   EXPECT_FALSE(store().archive_dirty);
-  EXPECT_EQ(*plans_list_text(store()), dump_compact(Json(store().plans)));
+  EXPECT_EQ(plans_list_text(store()), dump_compact(Json(store().plans)));
   EXPECT_FALSE(fs::exists(home_ / "plans.json.tmp"));
 }
 
@@ -521,7 +521,7 @@ TEST_F(SaverTest, KeptTextsSaveWhatAFreshSerialisationWould) {
         reindex_plans(plans_store);
         break;
       case 5:
-        EXPECT_EQ(*plans_list_text(plans_store), dump_compact(Json(plans)));
+        EXPECT_EQ(plans_list_text(plans_store), dump_compact(Json(plans)));
         break;
       case 6: {
         const bool pending = pick(3) != 0;

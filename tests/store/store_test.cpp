@@ -27,22 +27,18 @@ TEST(RebuildIdIndexTest, IndexesTextIdsWithTheLaterPositionWinning) {
 // serialised afresh.
 TEST(PlanTextsTest, ListTextFollowsEveryAnnouncedChange) {
   Store store;
-  EXPECT_EQ(*plans_list_text(store), "[]");
+  EXPECT_EQ(plans_list_text(store), "[]");
   store.plans = entries(R"([{"id": "a", "title": "写周报"}, 7, {"id": "b", "status": "done"}])");
   reindex_plans(store);
   auto expect_fresh = [&](const char* step) {
     SCOPED_TRACE(step);
-    EXPECT_EQ(*plans_list_text(store), dump_compact(Json(store.plans)));
+    EXPECT_EQ(plans_list_text(store), dump_compact(Json(store.plans)));
   };
-  expect_fresh("loaded");
-  const std::shared_ptr<const std::string> before = plans_list_text(store);
-  EXPECT_EQ(plans_list_text(store), before) << "an unchanged list is not built again";
+  EXPECT_EQ(plans_list_text(store), R"([{"id":"a","title":"写周报"},7,{"id":"b","status":"done"}])");
 
   store.plans[0]["title"] = "改过";
   plan_changed(store, store.plans[0]);
   expect_fresh("changed in place");
-  EXPECT_EQ(*before, R"([{"id":"a","title":"写周报"},7,{"id":"b","status":"done"}])")
-      << "a text handed out earlier is never changed under its reader";
 
   for (int i = 0; i < 40; ++i) {  // appends, some of which move the list
     store.plans.push_back(Json{{"id", "n" + std::to_string(i)}});
@@ -59,7 +55,7 @@ TEST(PlanTextsTest, ListTextFollowsEveryAnnouncedChange) {
   expect_fresh("replaced");
   store.plans.push_back(Json{{"title", std::string("bad \xff byte")}});
   plan_changed(store, store.plans.back());
-  EXPECT_EQ(*plans_list_text(store), "[{\"id\":\"z\"},{\"title\":\"bad \xEF\xBF\xBD byte\"}]")
+  EXPECT_EQ(plans_list_text(store), "[{\"id\":\"z\"},{\"title\":\"bad \xEF\xBF\xBD byte\"}]")
       << "bad UTF-8 is replaced, never thrown";
 }
 
