@@ -1,5 +1,7 @@
 #include "store/plan_texts.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -18,18 +20,24 @@ bool entry_is_done(const Json& entry) {
 void PlanTexts::forget_all() {
   entries_.clear();
   data_ = nullptr;
+  forget_list_layout();
+}
+
+void PlanTexts::forget_list_layout() {
   list_fresh_ = false;
+  list_starts_.clear();
+  respliced_.clear();
 }
 
 void PlanTexts::follow(const std::vector<Json>& plans) {
   if (plans.data() != data_ || plans.size() < entries_.size()) {
     entries_.clear();
     data_ = plans.data();
-    list_fresh_ = false;
+    forget_list_layout();
   }
   if (entries_.size() < plans.size()) {
     entries_.resize(plans.size());
-    list_fresh_ = false;
+    forget_list_layout();
   }
 }
 
@@ -42,7 +50,7 @@ void PlanTexts::changed(const std::vector<Json>& plans, std::size_t position) {
 }
 
 void PlanTexts::keep(const std::vector<bool>& kept, const std::vector<Json>& plans) {
-  list_fresh_ = false;
+  forget_list_layout();
   if (kept.size() != entries_.size()) {
     forget_all();
     return;
@@ -76,8 +84,10 @@ void PlanTexts::refresh(const std::vector<Json>& plans) {
     entry.done = entry_is_done(plans[index]);
     entry.fresh = true;
     remade = true;
+    if (!list_starts_.empty()) respliced_.push_back(index);
   }
   if (remade) list_fresh_ = false;
+  if (respliced_.size() > kMaxSplices) forget_list_layout();
 }
 
 std::string PlanTexts::document(PlanFile file) const {
@@ -104,20 +114,51 @@ std::string PlanTexts::document(PlanFile file) const {
 const std::string& PlanTexts::list(const std::vector<Json>& plans) {
   refresh(plans);
   if (list_fresh_) return list_;
+  if (!list_starts_.empty() && list_starts_.size() == entries_.size()) {
+    splice_list();
+  } else {
+    build_list();
+  }
+  respliced_.clear();
+  list_fresh_ = true;
+  return list_;
+}
+
+// Filled again in place: a fresh buffer of a few megabytes costs more in page faults than
+// the copying.
+void PlanTexts::build_list() {
   std::size_t size = 2;
   for (const Entry& entry : entries_) size += entry.text.size() + 1;
-  // Filled again in place: a fresh buffer of a few megabytes costs more in page faults than
-  // the copying.
   list_.clear();
   list_.reserve(size);
+  list_starts_.resize(entries_.size());
   list_ += '[';
   for (std::size_t index = 0; index < entries_.size(); ++index) {
     if (index != 0) list_ += ',';
+    list_starts_[index] = list_.size();
     list_ += entries_[index].text;
   }
   list_ += ']';
-  list_fresh_ = true;
-  return list_;
+}
+
+// The texts remade since the list was laid out replace their old bytes, from the last one
+// back, so the starts before each splice still hold.
+void PlanTexts::splice_list() {
+  std::sort(respliced_.begin(), respliced_.end());
+  respliced_.erase(std::unique(respliced_.begin(), respliced_.end()), respliced_.end());
+  const std::size_t count = entries_.size();
+  for (auto it = respliced_.rbegin(); it != respliced_.rend(); ++it) {
+    const std::size_t index = *it;
+    const std::size_t begin = list_starts_[index];
+    const std::size_t end = index + 1 < count ? list_starts_[index + 1] - 1 : list_.size() - 1;
+    const std::string& text = entries_[index].text;
+    list_.replace(begin, end - begin, text);
+    const auto shift = static_cast<std::ptrdiff_t>(text.size()) - static_cast<std::ptrdiff_t>(end - begin);
+    if (shift == 0) continue;
+    for (std::size_t later = index + 1; later < count; ++later) {
+      list_starts_[later] = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(list_starts_[later]) + shift);
+    }
+  }
 }
 
 }  // namespace vaskel

@@ -47,11 +47,21 @@ class PlanTexts {
   };
   // The list was replaced or moved without being told: nothing known can be trusted.
   void follow(const std::vector<Json>& plans);
+  // The list text must be laid out afresh: entries came or went.
+  void forget_list_layout();
+  void build_list();
+  void splice_list();
+
+  // Beyond this many remade texts one new list costs less than the splices.
+  static constexpr std::size_t kMaxSplices = 8;
 
   std::vector<Entry> entries_;
   const Json* data_ = nullptr;  // plans.data() when the entries were last matched to it
   std::string list_;
   bool list_fresh_ = false;
+  // Where each entry's text begins in list_, while the entries are the ones it was made of.
+  std::vector<std::size_t> list_starts_;
+  std::vector<std::size_t> respliced_;  // entries whose text was remade since list_ was made
 };
 
 }  // namespace vaskel
