@@ -12,6 +12,7 @@ import json
 import os
 import re
 import select
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -124,6 +125,7 @@ def main():
     process.terminate()
     process.wait()
     channel.close()
+    shutil.rmtree(work, ignore_errors=True)
 
     with lock:
         waits = [1000 * (answered[c] - sent[c]) for c in sent if c in answered]
