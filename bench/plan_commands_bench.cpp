@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -143,6 +144,20 @@ struct Program {
     return answer;
   }
 
+  // Makes the list `count` plans long, saved, with nothing pending.
+  void use_plans(int count) {
+    wait_for_saver();
+    std::lock_guard lock(store->mutex);
+    Store& plans = store->store;
+    if (static_cast<int>(plans.plans.size()) == count) return;
+    const std::int64_t now = now_ms();
+    plans.plans.clear();
+    for (int i = 0; i < count; ++i) plans.plans.push_back(sample_plan(i, now));
+    reindex_plans(plans);
+    plans.plans_dirty = plans.archive_dirty = true;
+    flush_store(plans);
+  }
+
   // Lets the saver finish the burst of the benchmark before, so the next one starts clean.
   void wait_for_saver() {
     for (;;) {
@@ -150,7 +165,7 @@ struct Program {
         std::lock_guard lock(store->mutex);
         if (!store->store.plans_dirty && !store->store.archive_dirty) return;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
 
@@ -168,64 +183,91 @@ Program& program() {
   return *the_program;
 }
 
+const Json& new_plan_data() {
+  static const Json data{{"title", "新建计划"}, {"content", "内容"}, {"importance", 4},
+                         {"remindAt", format_ms_iso(now_ms() + 86400000)}, {"tags", {"会议"}}};
+  return data;
+}
+
+// Back to the length before the last add_plan.
+void drop_last_added(Program& p) {
+  std::lock_guard lock(p.store->mutex);
+  Store& store = p.store->store;
+  const std::string added = plan_id_of(store.plans.back());
+  erase_plans(store, [&](const Json& plan) { return text_member(plan, "id") == std::string_view(added); });
+}
+
+// Spaced: each call finds the saver idle (its write of the call before is done).
 void BM_AddPlan(benchmark::State& state) {
   Program& p = program();
-  p.wait_for_saver();
-  const Json data{{"title", "新建计划"}, {"content", "内容"}, {"importance", 4},
-                  {"remindAt", format_ms_iso(now_ms() + 86400000)}, {"tags", {"会议"}}};
+  p.use_plans(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(p.call("add_plan", {{"data", data}}));
+    benchmark::DoNotOptimize(p.call("add_plan", {{"data", new_plan_data()}}));
     state.PauseTiming();
-    // Back to 10,000 plans for the next round.
-    {
-      std::lock_guard lock(p.store->mutex);
-      Store& store = p.store->store;
-      store.id_index.erase(plan_id_of(store.plans.back()));
-      store.plans.pop_back();
-    }
+    drop_last_added(p);
+    p.wait_for_saver();
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_AddPlan)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddPlan)->Arg(100)->Arg(kPlans)->Unit(benchmark::kMicrosecond)->Iterations(20)->Repetitions(5)->ReportAggregatesOnly();
+
+// Back to back, as a page that adds many plans at once: the saver writes meanwhile.
+void BM_AddPlanBackToBack(benchmark::State& state) {
+  Program& p = program();
+  p.use_plans(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(p.call("add_plan", {{"data", new_plan_data()}}));
+    state.PauseTiming();
+    drop_last_added(p);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_AddPlanBackToBack)->Arg(100)->Unit(benchmark::kMicrosecond)->Iterations(300)->Repetitions(5)->ReportAggregatesOnly();
 
 void BM_UpdatePlan(benchmark::State& state) {
   Program& p = program();
-  p.wait_for_saver();
+  p.use_plans(static_cast<int>(state.range(0)));
   int round = 0;
   for (auto _ : state) {
     const Json patch{{"title", "改期的评审 " + std::to_string(round++ % 2)}, {"importance", 5}};
-    benchmark::DoNotOptimize(p.call("update_plan", {{"id", "p-5001"}, {"patch", patch}}));
+    benchmark::DoNotOptimize(p.call("update_plan", {{"id", "p-51"}, {"patch", patch}}));
+    state.PauseTiming();
+    p.wait_for_saver();
+    state.ResumeTiming();
   }
 }
-BENCHMARK(BM_UpdatePlan)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpdatePlan)->Arg(100)->Arg(kPlans)->Unit(benchmark::kMicrosecond)->Iterations(20)->Repetitions(5)->ReportAggregatesOnly();
 
 // The page's reload when the plan files are saved: the cached text.
 void BM_ListPlans(benchmark::State& state) {
   Program& p = program();
-  p.wait_for_saver();
+  p.use_plans(kPlans);
   for (auto _ : state) benchmark::DoNotOptimize(p.call("list_plans", Json::object()));
 }
-BENCHMARK(BM_ListPlans)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListPlans)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
 
-// The page's reload while a save is still pending (within a burst of changes): the store
-// serialises the list again.
+// The page's reload while a save is still pending: one plan changed since the last list.
 void BM_ListPlansWhileSavePending(benchmark::State& state) {
   Program& p = program();
-  p.wait_for_saver();
+  p.use_plans(kPlans);
+  int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
     {
       std::lock_guard lock(p.store->mutex);
-      p.store->store.plans_dirty = true;
+      Store& store = p.store->store;
+      Json& plan = store.plans[51];
+      plan["title"] = "改期的评审 " + std::to_string(round++);
+      plan_changed(store, plan);
+      store.plans_dirty = true;
     }
     state.ResumeTiming();
     benchmark::DoNotOptimize(p.call("list_plans", Json::object()));
   }
-  // The flag set above is cleared by a real save, as a burst ends.
   std::lock_guard lock(p.store->mutex);
   request_save(p.store->store);
 }
-BENCHMARK(BM_ListPlansWhileSavePending)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListPlansWhileSavePending)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly();
 
 }  // namespace
 }  // namespace vaskel

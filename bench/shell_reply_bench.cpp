@@ -138,9 +138,8 @@ class ShellUnderTest {
     store_ = ten_thousand_plans();
     {
       MutexLock lock(store_->mutex);
-      refresh_plans_cache(store_->store);
       // Letters only, so that a string answer needs no escaping: the floor of the transport.
-      constant_ = std::string(store_->store.plans_text->size(), 'a');
+      constant_ = std::string(plans_list_text(store_->store).size(), 'a');
     }
     ShellConfig config;
     config.command_handler = [this](Shell& shell, const CommandCall& call, const CommandResponder& reply) {

@@ -1,5 +1,6 @@
 #include "commands/plan_commands.h"
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -149,10 +150,7 @@ Json update_plan(Store& store, const std::string& id, const Json& patch) {
 // the deletion with the save error (which the scheduler announces too) and changes nothing.
 Result<Json> delete_plan(Store& store, const std::string& id) {
   auto has_id = [&id](const Json& plan) { return text_member(plan, "id") == std::string_view(id); };
-  std::vector<Json>& plans = store.plans;
-  std::size_t first = 0;
-  while (first < plans.size() && !has_id(plans[first])) ++first;
-  if (first == plans.size()) return Json(false);
+  if (std::none_of(store.plans.begin(), store.plans.end(), has_id)) return Json(false);
 
   const std::string deleted_at = now_text();
   std::vector<Json> tombstones_before = store.tombstones;
@@ -163,17 +161,11 @@ Result<Json> delete_plan(Store& store, const std::string& id) {
   }
 
   bool removed_done = false;
-  std::size_t kept = first;
-  for (std::size_t index = first; index < plans.size(); ++index) {
-    if (has_id(plans[index])) {
-      removed_done = removed_done || is_done_entry(plans[index]);
-      continue;
-    }
-    if (kept != index) plans[kept] = std::move(plans[index]);
-    ++kept;
-  }
-  plans.resize(kept);
-  reindex_plans(store);
+  erase_plans(store, [&](const Json& plan) {
+    if (!has_id(plan)) return false;
+    removed_done = removed_done || is_done_entry(plan);
+    return true;
+  });
   mark_changed(store, removed_done ? PlanFile::kArchive : PlanFile::kPending, PlanFile::kPending);
   return Json(true);
 }
@@ -310,8 +302,7 @@ Status register_plan_commands(CommandRegistry& registry) {
         {
           GuardedStore& guarded = *args.state->store;
           MutexLock lock(guarded.mutex);
-          refresh_plans_cache(guarded.store);
-          if (guarded.store.plans_text) text = *guarded.store.plans_text;
+          text = plans_list_text(guarded.store);
         }
         return Json(std::move(text));
       }));

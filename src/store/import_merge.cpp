@@ -45,12 +45,11 @@ ImportCounters merge_import(Store& store, std::span<const Json> plans, std::span
   bool upserted = false;
   const std::unordered_set<std::string> doomed = apply_imported_tombstones(store, tombstones, upserted);
   if (!doomed.empty()) {
-    std::erase_if(store.plans, [&](const Json& plan) {
+    erase_plans(store, [&](const Json& plan) {
       const std::optional<std::string_view> id = text_member(plan, "id");
       return id && doomed.contains(std::string(*id));
     });
     counters.tomb_deleted = static_cast<std::int64_t>(doomed.size());
-    reindex_plans(store);
     store.plans_dirty = true;
     store.archive_dirty = true;
     request_save(store);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -134,12 +135,103 @@ void flush_guarded(GuardedStore& guarded) {
   flush_store(guarded.store);
 }
 
+// Plan files are written one writer at a time, in the order their bytes were gathered: the
+// saver writes without the store lock, and every writer of a file shares "<name>.tmp". Taken
+// with the store lock held, and kept by the saver after letting that go.
+Mutex& plan_files_mutex() {
+  static auto* mutex = new Mutex();
+  return *mutex;
+}
+
+// The bytes of the plan files that must be written, gathered under the store lock.
+struct PlanWrite {
+  std::uint64_t serial = 0;
+  std::uint64_t ticket = 0;
+  std::uint64_t edits = 0;
+  std::filesystem::path folder;
+  std::optional<std::string> pending;  // plans.json
+  std::optional<std::string> archive;  // plans-archive.json
+  std::optional<std::string> error;    // the first failure, or the pause
+};
+
+PlanWrite gather_plan_write(Store& store) {
+  PlanWrite write;
+  write.serial = store.serial;
+  write.ticket = ++store.flush_tickets;
+  write.edits = store.plan_edits;
+  if (!store.plans_dirty && !store.archive_dirty) return write;
+  if (write_paused()) {
+    write.error = kPausedText;
+    return write;
+  }
+  store.plan_texts.refresh(store.plans);
+  write.folder = data_dir();
+  if (store.plans_dirty) write.pending = store.plan_texts.document(PlanFile::kPending);
+  if (store.archive_dirty) write.archive = store.plan_texts.document(PlanFile::kArchive);
+  return write;
+}
+
+// Without the store lock when the saver writes; plans.json goes before plans-archive.json.
+void write_plan_files(PlanWrite& write) {
+  if (write.pending) {
+    const Status written = write_file_atomic(write.folder / "plans.json", *write.pending);
+    if (!written.ok()) write.error = written.error();
+  }
+  if (write.archive) {
+    const Status written = write_file_atomic(write.folder / "plans-archive.json", *write.archive);
+    if (!written.ok() && !write.error) write.error = written.error();
+  }
+}
+
+// Back under the store lock: records what the write did, then writes again the tombstones and
+// settings whose own write failed earlier (whatever the pause says). A write that a later one
+// settled first, or whose Store a restore replaced, has nothing more to say about the plans.
+// True when the write succeeded but a plan changed meanwhile, so that the files are still stale.
+bool settle_flush(Store& store, const PlanWrite& write) {
+  const bool current = write.serial == store.serial && write.ticket > store.settled_ticket;
+  if (current) store.settled_ticket = write.ticket;
+  std::optional<std::string> first_error = current ? write.error : std::nullopt;
+  if (store.tombstones_dirty) {
+    const Status written = write_file_atomic(tombstones_path(), tombstones_document_json(store.tombstones));
+    store.tombstones_dirty = !written.ok();
+    if (!written.ok() && !first_error) first_error = tombstones_save_error(written.error());
+  }
+  if (store.settings_dirty) {
+    const Status written = write_file_atomic(settings_path(), dump_compact(store.settings));
+    store.settings_dirty = !written.ok();
+    if (!written.ok() && !first_error) first_error = settings_save_error(written.error());
+  }
+  if (first_error) {
+    store.last_save_error = std::move(first_error);
+    return false;
+  }
+  // Paused with nothing dirty: the error that the pause recorded stands.
+  if (!current || write_paused()) return false;
+  store.last_save_error.reset();
+  // A plan that changed since the bytes were gathered is still to be written.
+  if (store.plan_edits != write.edits) return store.plans_dirty || store.archive_dirty;
+  store.plans_dirty = false;
+  store.archive_dirty = false;
+  return false;
+}
+
 // The saver's own write: every request sent before the store lock was taken is covered by it
-// (senders hold that lock), so the burst's stamp is cleared before the store is read.
-void write_burst(SaveReceiver& receiver, GuardedStore& guarded) {
+// (senders hold that lock), so the burst's stamp is cleared before the store is read. The
+// store lock is held only while the bytes are gathered: commands go on during the write.
+// True when a plan changed during the write, which then calls for another.
+bool write_burst(SaveReceiver& receiver, GuardedStore& guarded) {
+  PlanWrite write;
+  std::unique_lock<Mutex> files;
+  {
+    MutexLock lock(guarded.mutex);
+    receiver.mark_saving();
+    files = std::unique_lock<Mutex>(plan_files_mutex());
+    write = gather_plan_write(guarded.store);
+  }
+  write_plan_files(write);
+  files.unlock();
   MutexLock lock(guarded.mutex);
-  receiver.mark_saving();
-  flush_store(guarded.store);
+  return settle_flush(guarded.store, write);
 }
 
 enum class Gathered { kWrite, kWriteThenStop };
@@ -181,58 +273,19 @@ void record_saver_failure(GuardedStore& guarded, std::string text) noexcept {
 std::shared_ptr<SaverClock> steady_saver_clock() { return std::make_shared<SteadySaverClock>(); }
 
 void flush_store(Store& store) {
-  const bool plans_pending = store.plans_dirty || store.archive_dirty;
-  std::optional<std::string> first_error;
-  if (plans_pending && write_paused()) {
-    first_error = kPausedText;
-  } else if (plans_pending) {
-    // Each plan is serialised once; both documents and the cached list are made from those
-    // texts, byte for byte what serialising each document whole would give.
-    std::vector<std::string> texts;
-    texts.reserve(store.plans.size());
-    for (const Json& plan : store.plans) texts.push_back(dump_compact(plan));
-    const std::filesystem::path folder = data_dir();
-    if (store.plans_dirty) {
-      const Status written = write_file_atomic(
-          folder / "plans.json", plans_document_from_texts(store.plans, texts, PlanFile::kPending));
-      if (!written.ok()) first_error = written.error();
-    }
-    if (store.archive_dirty) {
-      const Status written = write_file_atomic(
-          folder / "plans-archive.json", plans_document_from_texts(store.plans, texts, PlanFile::kArchive));
-      if (!written.ok() && !first_error) first_error = written.error();
-    }
-    store.plans_text = json_array_from_texts(texts);
-  } else {
-    refresh_plans_cache(store);
-  }
-  // The files whose own write failed earlier; they are written whatever the pause says.
-  if (store.tombstones_dirty) {
-    const Status written = write_file_atomic(tombstones_path(), tombstones_document_json(store.tombstones));
-    store.tombstones_dirty = !written.ok();
-    if (!written.ok() && !first_error) first_error = tombstones_save_error(written.error());
-  }
-  if (store.settings_dirty) {
-    const Status written = write_file_atomic(settings_path(), dump_compact(store.settings));
-    store.settings_dirty = !written.ok();
-    if (!written.ok() && !first_error) first_error = settings_save_error(written.error());
-  }
-  if (first_error) {
-    store.last_save_error = std::move(first_error);
-    return;
-  }
-  // Paused with nothing dirty: the error that the pause recorded stands.
-  if (write_paused()) return;
-  store.plans_dirty = false;
-  store.archive_dirty = false;
-  store.last_save_error.reset();
+  std::unique_lock<Mutex> files(plan_files_mutex());
+  PlanWrite write = gather_plan_write(store);
+  write_plan_files(write);
+  files.unlock();
+  (void)settle_flush(store, write);
 }
 
 void plan_flush_loop(SaveReceiver receiver, StorePtr store, std::shared_ptr<SaverClock> clock) {
   try {
     std::optional<std::int64_t> last_write_end;
+    bool again = false;  // a plan changed during the last write: as if a request came
     for (;;) {
-      const std::optional<std::uint8_t> message = receiver.receive();
+      const std::optional<std::uint8_t> message = again ? std::optional<std::uint8_t>(kSaveSoon) : receiver.receive();
       if (!message) return;  // every sender is gone, so nothing can be asked of us any more
       if (*message != kSaveSoon && *message != kSaveNow) break;
       Gathered gathered = Gathered::kWrite;
@@ -241,7 +294,7 @@ void plan_flush_loop(SaveReceiver receiver, StorePtr store, std::shared_ptr<Save
             last_write_end && saturating_sub_ms(clock->now_ms(), *last_write_end) < kGatherPassMs;
         gathered = gather_burst(receiver, *clock, follows_write);
       }
-      write_burst(receiver, *store);
+      again = write_burst(receiver, *store);
       last_write_end = clock->now_ms();
       if (gathered == Gathered::kWriteThenStop) break;
     }

@@ -90,15 +90,17 @@ struct SaveChannel {
 // The channel's stamps come from `clock`.
 SaveChannel make_save_channel(std::shared_ptr<SaverClock> clock = steady_saver_clock());
 
-// Writes the dirty plan files (plans.json before plans-archive.json), refreshes plans_text,
-// and clears the flags and last_save_error when every write succeeded; on a failure keeps
-// both flags and records the first error. Refuses to write while writes are paused.
-// Called with the store lock held.
+// Writes the dirty plan files (plans.json before plans-archive.json) from the cached plan
+// texts, and clears the flags and last_save_error when every write succeeded; on a failure
+// keeps both flags and records the first error. Refuses to write while writes are paused.
+// Called with the store lock held; waits for a write of the saver's still under way.
 void flush_store(Store& store);
 
-// Body of the thread "plan-flush". Takes the store lock only around flush_store. A request
+// Body of the thread "plan-flush". Takes the store lock only to gather the bytes of a write
+// and to settle it afterwards, never across the write and its fsync. A request
 // that comes within one pass of the end of the last write is gathered, not written alone: it
-// was held up behind the store lock during that write, and the rest of its burst still is.
+// is most likely part of a burst that went on during that write. A plan that changed while a
+// write was under way is written by another, gathered the same way.
 // When anything throws, it records "保存线程异常停止：…" as the last save error and ends;
 // later requests then write on their callers' threads.
 void plan_flush_loop(SaveReceiver receiver, StorePtr store,

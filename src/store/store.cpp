@@ -1,5 +1,6 @@
 #include "store/store.h"
 
+#include <atomic>
 #include <functional>
 
 namespace vaskel {
@@ -19,27 +20,12 @@ void append_array(std::string& out, std::size_t count, Belongs belongs, TextOf t
   out += ']';
 }
 
-auto every_entry() {
-  return [](std::size_t) { return true; };
-}
-
 auto compact_text_of(const std::vector<Json>& entries) {
   return [&entries](std::size_t i) { return dump_compact(entries[i]); };
 }
 
-// "plans" sorts before "version", so this is what dumping the document object gives.
-template <typename TextOf>
-std::string plan_document(const std::vector<Json>& plans, PlanFile file, TextOf text_of) {
-  std::string text = "{\"plans\":";
-  append_array(text, plans.size(),
-               [&](std::size_t i) { return is_done_entry(plans[i]) == (file == PlanFile::kArchive); }, text_of);
-  text += ",\"version\":1}";
-  return text;
-}
-
-}  // namespace
-
-void reindex_plans(Store& store) {
+// The id index and the reminder index, read again.
+void reindex_positions(Store& store) {
   store.id_index.clear();
   store.id_index.reserve(store.plans.size());
   for (std::size_t position = 0; position < store.plans.size(); ++position) {
@@ -50,6 +36,19 @@ void reindex_plans(Store& store) {
   store.reminder_index.rebuild(store.plans);
 }
 
+}  // namespace
+
+std::uint64_t next_store_serial() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
+
+void reindex_plans(Store& store) {
+  ++store.plan_edits;
+  store.plan_texts.forget_all();
+  reindex_positions(store);
+}
+
 void plan_changed(Store& store, const Json& plan) {
   const std::vector<Json>& plans = store.plans;
   const bool inside = !plans.empty() && std::less_equal<>()(plans.data(), &plan) && std::less<>()(&plan, plans.data() + plans.size());
@@ -58,7 +57,29 @@ void plan_changed(Store& store, const Json& plan) {
     reindex_plans(store);
     return;
   }
-  store.reminder_index.update(plans, static_cast<std::size_t>(&plan - plans.data()));
+  ++store.plan_edits;
+  const auto position = static_cast<std::size_t>(&plan - plans.data());
+  store.plan_texts.changed(plans, position);
+  store.reminder_index.update(plans, position);
+}
+
+std::size_t erase_plans(Store& store, const std::function<bool(const Json&)>& doomed) {
+  std::vector<Json>& plans = store.plans;
+  const std::size_t before = plans.size();
+  std::vector<bool> kept(before);
+  std::size_t next = 0;
+  for (std::size_t index = 0; index < before; ++index) {
+    kept[index] = !doomed(plans[index]);
+    if (!kept[index]) continue;
+    if (next != index) plans[next] = std::move(plans[index]);
+    ++next;
+  }
+  if (next == before) return 0;
+  plans.resize(next);
+  ++store.plan_edits;
+  store.plan_texts.keep(kept, plans);
+  reindex_positions(store);
+  return before - next;
 }
 
 ReminderIndex& current_reminder_index(Store& store) {
@@ -66,12 +87,7 @@ ReminderIndex& current_reminder_index(Store& store) {
   return store.reminder_index;
 }
 
-void refresh_plans_cache(Store& store) {
-  if (!store.plans_dirty && !store.archive_dirty && store.plans_text.has_value()) return;
-  std::string text;
-  append_array(text, store.plans.size(), every_entry(), compact_text_of(store.plans));
-  store.plans_text = std::move(text);
-}
+const std::string& plans_list_text(Store& store) { return store.plan_texts.list(store.plans); }
 
 Json settings_snapshot(const Store& store) { return store.settings; }
 
@@ -82,23 +98,18 @@ bool is_done_entry(const Json& entry) {
 
 // Built from the entries' own texts, without copying every plan into a new document.
 std::string plans_document_json(const std::vector<Json>& plans, PlanFile file) {
-  return plan_document(plans, file, compact_text_of(plans));
-}
-
-std::string plans_document_from_texts(const std::vector<Json>& plans, const std::vector<std::string>& texts,
-                                      PlanFile file) {
-  return plan_document(plans, file, [&texts](std::size_t i) -> const std::string& { return texts[i]; });
-}
-
-std::string json_array_from_texts(const std::vector<std::string>& texts) {
-  std::string text;
-  append_array(text, texts.size(), every_entry(), [&texts](std::size_t i) -> const std::string& { return texts[i]; });
+  // "plans" sorts before "version", so this is what dumping the document object gives.
+  std::string text = "{\"plans\":";
+  append_array(text, plans.size(),
+               [&](std::size_t i) { return is_done_entry(plans[i]) == (file == PlanFile::kArchive); },
+               compact_text_of(plans));
+  text += ",\"version\":1}";
   return text;
 }
 
 std::string tombstones_document_json(const std::vector<Json>& tombstones) {
   std::string text = "{\"tombstones\":";
-  append_array(text, tombstones.size(), every_entry(), compact_text_of(tombstones));
+  append_array(text, tombstones.size(), [](std::size_t) { return true; }, compact_text_of(tombstones));
   text += ",\"version\":1}";
   return text;
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,9 +15,13 @@
 
 #include "base/json.h"
 #include "base/mutex.h"
+#include "store/plan_texts.h"
 #include "store/reminder_index.h"
 
 namespace vaskel {
+
+// A number no other Store of this process was made with.
+std::uint64_t next_store_serial();
 
 struct Store {
   // Every plan, pending and done: plans.json's entries, then plans-archive.json's, then
@@ -23,8 +29,8 @@ struct Store {
   std::vector<Json> plans;
   // Tombstone records; after loading each has a non-empty id and updatedAt text.
   std::vector<Json> tombstones;
-  // Compact JSON text of `plans`; equals its serialisation whenever both dirty flags are clear.
-  std::optional<std::string> plans_text;
+  // The compact text of each entry, for saves and "list_plans" (store/plan_texts.h).
+  PlanTexts plan_texts;
   // Error text of the last failed save; cleared by the next successful plan-file flush.
   std::optional<std::string> last_save_error;
   Json settings = Json::object();
@@ -38,6 +44,14 @@ struct Store {
   // fails the flag stays set and every later flush_store tries the file again.
   bool tombstones_dirty = false;
   bool settings_dirty = false;
+
+  // The saver writes the plan files without the store lock, from bytes gathered under it. A
+  // write clears the dirty flags only when no plan changed since its bytes were gathered and
+  // no later write has settled first; a restore that replaced this Store ignores it.
+  std::uint64_t serial = next_store_serial();
+  std::uint64_t plan_edits = 0;       // counts plan_changed, reindex_plans and erase_plans
+  std::uint64_t flush_tickets = 0;    // one per gathering of the plan files' bytes
+  std::uint64_t settled_ticket = 0;   // the latest gathering whose write was settled
 };
 
 // The store with its one mutex; AppState and the saver thread share it.
@@ -48,15 +62,22 @@ struct GuardedStore {
 };
 using StorePtr = std::shared_ptr<GuardedStore>;
 
-// Everything kept by position beside `plans` (the id index, the reminder index), read again:
-// after entries were removed, reordered or the list replaced.
+// Every change of `plans` is followed by one of these three, under the same lock hold: what
+// is kept by position beside the list (the id index, the reminder index, the plan texts)
+// would otherwise describe entries that are no longer there, and a stale text would be saved.
+//
+// Everything beside `plans` read again: after entries were reordered or the list replaced.
 void reindex_plans(Store& store);
 // `plan`, an entry of `plans`, changed in place or was just appended.
 void plan_changed(Store& store, const Json& plan);
+// Takes out every entry for which `doomed` answers true, keeping the others' order and texts.
+// Returns how many went.
+std::size_t erase_plans(Store& store, const std::function<bool(const Json&)>& doomed);
 // The reminder index, brought up to date with the plan list's length and the local zone.
 ReminderIndex& current_reminder_index(Store& store);
-// Serialises `plans` into `plans_text` when a dirty flag is set or no text exists yet.
-void refresh_plans_cache(Store& store);
+// The JSON array of every entry, as "list_plans" answers it; only changed entries are
+// serialised again. Valid while the lock is held and nothing changes.
+const std::string& plans_list_text(Store& store);
 Json settings_snapshot(const Store& store);
 
 // Whether a plans entry belongs in plans-archive.json: an object whose "status" is exactly
@@ -64,16 +85,8 @@ Json settings_snapshot(const Store& store);
 bool is_done_entry(const Json& entry);
 
 // The compact plan document {"plans":[...],"version":1} of the entries of `plans` that belong
-// in plans-archive.json (done) or plans.json (not done), in list order.
-enum class PlanFile { kPending, kArchive };
+// in plans-archive.json (done) or plans.json (not done), in list order, serialised whole.
 std::string plans_document_json(const std::vector<Json>& plans, PlanFile file);
-
-// The same document, and the JSON array of the whole list, made from `texts`: the compact
-// text of each entry of `plans`, in the same order. The saver serialises each plan once per
-// flush for both files and plans_text.
-std::string plans_document_from_texts(const std::vector<Json>& plans, const std::vector<std::string>& texts,
-                                      PlanFile file);
-std::string json_array_from_texts(const std::vector<std::string>& texts);
 
 // The compact tombstone document {"tombstones":[...],"version":1}.
 std::string tombstones_document_json(const std::vector<Json>& tombstones);

@@ -57,12 +57,14 @@ const std::vector<Kind>& kinds() {
       {"plans", "plans.json", "",
        [](Store& store, int generation) {
          store.plans = {pending(generation), done(0)};
+         reindex_plans(store);
          store.plans_dirty = true;
          flush_store(store);
        }},
       {"archive", "plans-archive.json", "",
        [](Store& store, int generation) {
          store.plans = {pending(0), done(generation)};
+         reindex_plans(store);
          store.archive_dirty = true;
          flush_store(store);
        }},

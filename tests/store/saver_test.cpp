@@ -11,6 +11,7 @@
 #include <limits>
 #include <optional>
 #include <mutex>
+#include <random>
 #include <string>
 #include <stdexcept>
 #include <thread>
@@ -79,6 +80,7 @@ class SaverTest : public ::testing::Test {
   void change_plans(const char* json_array) {
     std::lock_guard lock(guarded_->mutex);
     guarded_->store.plans = Json::parse(json_array).get<std::vector<Json>>();
+    reindex_plans(guarded_->store);
     guarded_->store.plans_dirty = true;
     guarded_->store.archive_dirty = true;
   }
@@ -109,7 +111,7 @@ TEST_F(SaverTest, FlushSplitsOnStatusExactlyDone) {
             R"({"plans":[{"id":"1","status":"done"}],"version":1})");
   EXPECT_FALSE(store().plans_dirty);
   EXPECT_FALSE(store().archive_dirty);
-  EXPECT_EQ(store().plans_text, dump_compact(Json(store().plans)));
+  EXPECT_EQ(plans_list_text(store()), dump_compact(Json(store().plans)));
   EXPECT_FALSE(fs::exists(home_ / "plans.json.tmp"));
 }
 
@@ -310,6 +312,7 @@ class SaverTimelineTest : public SaverTest {
     {
       std::lock_guard lock(guarded_->mutex);
       store().plans = {Json{{"id", "p"}, {"generation", generation}}};
+      reindex_plans(store());
       store().plans_dirty = true;
       channel_.sender.send(kSaveSoon);
     }
@@ -437,6 +440,7 @@ TEST_F(SaverTest, StopWritesOnceAndLaterRequestsWriteOnTheCaller) {
 
   std::lock_guard lock(guarded_->mutex);
   store().plans = {Json{{"id", "2"}}};
+  reindex_plans(store());
   store().plans_dirty = true;
   saver.request_save(store());  // the saver has ended: written before the call returns
   EXPECT_EQ(plan_writes(), 2);
@@ -472,6 +476,171 @@ TEST_F(SaverTest, SaverRecordsAFailedWriteAndTheNextGoodOneClearsIt) {
   saver.request_save(store());
   EXPECT_EQ(store().last_save_error, std::nullopt);
   EXPECT_EQ(read_file(home_ / "plans.json"), R"({"plans":[{"id":"1"}],"version":1})");
+}
+
+// Random edits of every kind a command makes, saves and lists in between: the files and the
+// list made from the kept texts must be what serialising the whole list afresh gives.
+TEST_F(SaverTest, KeptTextsSaveWhatAFreshSerialisationWould) {
+  std::mt19937 random(26);
+  auto pick = [&](std::size_t below) { return std::uniform_int_distribution<std::size_t>(0, below - 1)(random); };
+  auto some_plan = [&](int n) {
+    Json plan{{"id", "p" + std::to_string(n)}, {"title", "计划 " + std::to_string(n)},
+              {"status", pick(3) == 0 ? "done" : "pending"}, {"importance", static_cast<int>(pick(5))}};
+    if (pick(4) == 0) plan["tags"] = {"会议", std::string("bad \xff")};
+    return plan;
+  };
+  Store& plans_store = store();
+  for (int n = 0; n < 30; ++n) plans_store.plans.push_back(n % 11 == 10 ? Json(n) : some_plan(n));
+  reindex_plans(plans_store);
+  int next_id = 30;
+  for (int step = 0; step < 400; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    std::vector<Json>& plans = plans_store.plans;
+    switch (pick(7)) {
+      case 0:
+      case 1: {  // a command's in-place change, moving the plan between files or not
+        Json& plan = plans[pick(plans.size())];
+        if (!plan.is_object()) break;
+        if (pick(2) == 0) plan["status"] = plan["status"] == "done" ? "pending" : "done";
+        plan["title"] = "改 " + std::to_string(step);
+        plan_changed(plans_store, plan);
+        break;
+      }
+      case 2:  // add_plan, often moving the list
+        plans.push_back(some_plan(next_id++));
+        plan_changed(plans_store, plans.back());
+        break;
+      case 3: {  // delete_plan or an import's tombstones
+        const std::size_t doomed = pick(plans.size());
+        std::size_t index = 0;
+        erase_plans(plans_store, [&](const Json&) { return index++ == doomed || pick(40) == 0; });
+        break;
+      }
+      case 4:  // anything that reorders, then reindexes
+        std::swap(plans[pick(plans.size())], plans[pick(plans.size())]);
+        reindex_plans(plans_store);
+        break;
+      case 5:
+        EXPECT_EQ(plans_list_text(plans_store), dump_compact(Json(plans)));
+        break;
+      case 6: {
+        const bool pending = pick(3) != 0;
+        const bool archive = !pending || pick(2) == 0;
+        plans_store.plans_dirty = pending;
+        plans_store.archive_dirty = archive;
+        flush_store(plans_store);
+        ASSERT_EQ(plans_store.last_save_error, std::nullopt);
+        if (pending) EXPECT_EQ(read_file(home_ / "plans.json"), plans_document_json(plans, PlanFile::kPending));
+        if (archive) {
+          EXPECT_EQ(read_file(home_ / "plans-archive.json"), plans_document_json(plans, PlanFile::kArchive));
+        }
+        break;
+      }
+    }
+    if (plans.size() < 5) {
+      plans.push_back(some_plan(next_id++));
+      plan_changed(plans_store, plans.back());
+    }
+  }
+}
+
+TEST_F(SaverTest, ACommandDuringAWriteNeitherWaitsNorCountsAsWritten) {
+  Saver saver;
+  saver.start(guarded_, clock_);
+  change_plans(R"([{"id": "1", "title": "a"}])");
+  store().archive_dirty = false;
+  files_.hold(FileStep::kFsync);
+  {
+    std::lock_guard lock(guarded_->mutex);
+    saver.request_save(store());
+  }
+  ASSERT_TRUE(files_.wait_until_held(kLongWait));
+  ASSERT_TRUE(guarded_->mutex.try_lock()) << "the saver keeps the store lock across its fsync";
+  store().plans[0]["title"] = "b";
+  plan_changed(store(), store().plans[0]);
+  store().plans_dirty = true;
+  saver.request_save(store());
+  guarded_->mutex.unlock();
+
+  files_.release();
+  ASSERT_TRUE(files_.wait_for_renames(home_ / "plans.json", 1, kLongWait));
+  ASSERT_TRUE(clock_->wait_for_pass(1));  // the first write is settled; the second gathers
+  {
+    std::lock_guard lock(guarded_->mutex);
+    EXPECT_EQ(read_file(home_ / "plans.json"), R"({"plans":[{"id":"1","title":"a"}],"version":1})");
+    EXPECT_TRUE(store().plans_dirty) << "the write of the older bytes was taken for the change";
+  }
+  clock_->release_one();
+  ASSERT_TRUE(files_.wait_for_renames(home_ / "plans.json", 2, kLongWait));
+  saver.stop();
+  EXPECT_EQ(read_file(home_ / "plans.json"), R"({"plans":[{"id":"1","title":"b"}],"version":1})");
+  EXPECT_FALSE(store().plans_dirty);
+}
+
+// Every change sends its own request; should one not, the saver still writes what changed
+// during its write rather than leaving the flag set until the next change.
+TEST_F(SaverTest, AChangeDuringAWriteIsWrittenAfterItWithoutARequest) {
+  Saver saver;
+  saver.start(guarded_, clock_);
+  change_plans(R"([{"id": "1", "title": "a"}])");
+  store().archive_dirty = false;
+  files_.hold(FileStep::kFsync);
+  {
+    std::lock_guard lock(guarded_->mutex);
+    saver.request_save(store());
+  }
+  ASSERT_TRUE(files_.wait_until_held(kLongWait));
+  {
+    std::lock_guard lock(guarded_->mutex);
+    store().plans[0]["title"] = "b";
+    plan_changed(store(), store().plans[0]);
+  }
+  files_.release();
+  ASSERT_TRUE(clock_->wait_for_pass(1));
+  clock_->release_one();
+  ASSERT_TRUE(files_.wait_for_renames(home_ / "plans.json", 2, kLongWait));
+  saver.stop();
+  EXPECT_EQ(read_file(home_ / "plans.json"), R"({"plans":[{"id":"1","title":"b"}],"version":1})");
+  EXPECT_FALSE(store().plans_dirty);
+}
+
+// The quit's own write while the saver's is stuck: it waits for that write and lands after it,
+// so the older bytes never end on disk, and the saver's late word changes nothing.
+TEST_F(SaverTest, AWriteOnAnotherThreadWaitsForTheSaversAndLandsAfterIt) {
+  Saver saver;
+  saver.start(guarded_, clock_);
+  change_plans(R"([{"id": "1", "title": "a"}])");
+  store().archive_dirty = false;
+  files_.hold(FileStep::kFsync);
+  {
+    std::lock_guard lock(guarded_->mutex);
+    saver.request_save(store());
+  }
+  ASSERT_TRUE(files_.wait_until_held(kLongWait));
+  {
+    std::lock_guard lock(guarded_->mutex);
+    store().plans[0]["title"] = "b";
+    plan_changed(store(), store().plans[0]);
+    store().plans_dirty = true;
+  }
+  std::thread quit([&] {
+    std::lock_guard lock(guarded_->mutex);
+    if (store().plans_dirty) flush_store(store());
+  });
+  // Once the other thread holds the store lock, the saver settles only after its write.
+  const auto give_up = std::chrono::steady_clock::now() + kLongWait;
+  while (guarded_->mutex.try_lock()) {
+    guarded_->mutex.unlock();
+    if (std::chrono::steady_clock::now() > give_up) break;
+    std::this_thread::yield();
+  }
+  files_.release();
+  quit.join();
+  saver.stop();
+  EXPECT_EQ(plan_writes(), 2);
+  EXPECT_EQ(read_file(home_ / "plans.json"), R"({"plans":[{"id":"1","title":"b"}],"version":1})");
+  EXPECT_FALSE(store().plans_dirty);
+  EXPECT_EQ(store().last_save_error, std::nullopt);
 }
 
 // A wait that throws stands in for anything that ends the saver early (a failed allocation).
@@ -524,7 +693,14 @@ TEST_F(SaverTest, StopReturnsWhileAWriteHangs) {
 
   files_.release();
   ASSERT_TRUE(files_.wait_for_renames(home_ / "plans.json", 1, kLongWait));
-  std::lock_guard lock(guarded_->mutex);  // the write has ended when this is free
+  // The write is settled under the store lock after its folder fsync.
+  const auto give_up = std::chrono::steady_clock::now() + kLongWait;
+  for (;;) {
+    std::lock_guard lock(guarded_->mutex);
+    if (!store().plans_dirty || std::chrono::steady_clock::now() > give_up) break;
+    std::this_thread::yield();
+  }
+  std::lock_guard lock(guarded_->mutex);
   EXPECT_FALSE(store().plans_dirty);
 }
 

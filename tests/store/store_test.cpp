@@ -23,34 +23,40 @@ TEST(RebuildIdIndexTest, IndexesTextIdsWithTheLaterPositionWinning) {
   EXPECT_EQ(store.id_index, expected);
 }
 
-TEST(RefreshPlansCacheTest, SerialisesOnlyWhenDirtyOrAbsent) {
+// The list text follows each way the plan list changes; every expectation is the whole list
+// serialised afresh.
+TEST(PlanTextsTest, ListTextFollowsEveryAnnouncedChange) {
   Store store;
-  store.plans = entries(R"([{"id": "a", "title": "写周报"}, 7])");
-  refresh_plans_cache(store);  // absent: built
-  EXPECT_EQ(store.plans_text, R"([{"id":"a","title":"写周报"},7])");
+  EXPECT_EQ(plans_list_text(store), "[]");
+  store.plans = entries(R"([{"id": "a", "title": "写周报"}, 7, {"id": "b", "status": "done"}])");
+  reindex_plans(store);
+  auto expect_fresh = [&](const char* step) {
+    SCOPED_TRACE(step);
+    EXPECT_EQ(plans_list_text(store), dump_compact(Json(store.plans)));
+  };
+  EXPECT_EQ(plans_list_text(store), R"([{"id":"a","title":"写周报"},7,{"id":"b","status":"done"}])");
 
-  store.plans.push_back(Json("changed without a flag"));
-  refresh_plans_cache(store);  // clean and present: left alone
-  EXPECT_EQ(store.plans_text, R"([{"id":"a","title":"写周报"},7])");
+  store.plans[0]["title"] = "改过";
+  plan_changed(store, store.plans[0]);
+  expect_fresh("changed in place");
 
-  for (bool archive : {false, true}) {
-    store.plans_dirty = !archive;
-    store.archive_dirty = archive;
-    store.plans.back() = Json(archive ? "archive" : "plans");
-    refresh_plans_cache(store);
-    EXPECT_EQ(store.plans_text, std::string(R"([{"id":"a","title":"写周报"},7,")") +
-                                    (archive ? "archive" : "plans") + "\"]");
+  for (int i = 0; i < 40; ++i) {  // appends, some of which move the list
+    store.plans.push_back(Json{{"id", "n" + std::to_string(i)}});
+    plan_changed(store, store.plans.back());
   }
-}
+  expect_fresh("appended");
 
-TEST(RefreshPlansCacheTest, EmptyListAndInvalidUtf8) {
-  Store store;
-  refresh_plans_cache(store);
-  EXPECT_EQ(store.plans_text, "[]");
+  EXPECT_EQ(erase_plans(store, [](const Json& plan) { return plan.is_number() || text_member(plan, "id") == "n3"; }), 2u);
+  expect_fresh("erased");
+  EXPECT_EQ(store.id_index.at("n4"), 5u);
+  EXPECT_EQ(erase_plans(store, [](const Json&) { return false; }), 0u);
+
+  store.plans = entries(R"([{"id": "z"}])");  // replaced without a word: the move is seen
+  expect_fresh("replaced");
   store.plans.push_back(Json{{"title", std::string("bad \xff byte")}});
-  store.plans_dirty = true;
-  refresh_plans_cache(store);  // replaced, never thrown
-  EXPECT_EQ(store.plans_text, "[{\"title\":\"bad \xEF\xBF\xBD byte\"}]");
+  plan_changed(store, store.plans.back());
+  EXPECT_EQ(plans_list_text(store), "[{\"id\":\"z\"},{\"title\":\"bad \xEF\xBF\xBD byte\"}]")
+      << "bad UTF-8 is replaced, never thrown";
 }
 
 TEST(PlanDocumentTest, SplitsOnStatusExactlyDone) {
