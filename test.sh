@@ -37,7 +37,7 @@ cpp_suite() {
   local name=$1 dir=$2
   shift 2
   echo "== $name"
-  local log
+  local started=$SECONDS log
   log=$(mktemp)
   if ! cmake -S . -B "$dir" -G Ninja -Wno-dev "$@" >"$log" 2>&1 || ! cmake --build "$dir" -j "$jobs" >>"$log" 2>&1; then
     tail -n 60 "$log"
@@ -57,6 +57,7 @@ cpp_suite() {
   count_ctest "$log"
   [ $status -eq 0 ] || failed_suites+=("$name")
   rm -f "$log"
+  echo "-- $name took $((SECONDS - started)) s"
 }
 
 cpp_suite release build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVASKEL_DESKTOP=ON
@@ -69,6 +70,7 @@ cpp_suite tsan build/tsan -DCMAKE_BUILD_TYPE=Debug -DVASKEL_SANITIZE=thread -DVA
 for suite in scripts/check_thread_safety.py tests/pages/run.sh tests/smoke/run.sh tests/popup/run.sh tests/program/run.sh tests/program/reminders.sh tests/program/kill_loop.sh tests/fuzz/run.sh tests/reports/run.sh; do
   [ -x "$suite" ] || continue
   echo "== $suite"
+  started=$SECONDS
   log=$(mktemp)
   VASKEL_BUILD=build/release VASKEL_BUILD_DIR=build/release "$suite" build/release 2>&1 | tee "$log"
   status=${PIPESTATUS[0]}
@@ -82,11 +84,13 @@ for suite in scripts/check_thread_safety.py tests/pages/run.sh tests/smoke/run.s
   fi
   [ $status -eq 0 ] || failed_suites+=("$suite")
   rm -f "$log"
+  echo "-- $suite took $((SECONDS - started)) s"
 done
 
 if [ ${#failed_suites[@]} -gt 0 ]; then
   echo "failing: ${failed_suites[*]}"
   [ $failed -gt 0 ] || failed=1
 fi
+echo "($SECONDS s in all)"
 echo "total: $passed passed, $failed failed, $skipped skipped"
 [ $failed -eq 0 ] && [ ${#failed_suites[@]} -eq 0 ]

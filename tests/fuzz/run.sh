@@ -3,11 +3,15 @@
 # (build/fuzz: libFuzzer coverage, ASan and UBSan), each run over its corpus in
 # tests/fuzz/corpus/NAME. Briefly by default (VASKEL_FUZZ_SECONDS, 10 s each); long by hand:
 #   VASKEL_FUZZ_RUNS=10000000 tests/fuzz/run.sh
+# VASKEL_FUZZ_SANITIZERS=undefined leaves AddressSanitizer out (build/fuzz-undefined), for
+# about five times the executions a second in long runs.
 # New inputs go to a scratch copy of the corpus, never into the repository; a crash leaves its
 # input in build/fuzz/crashes/NAME. Prints "fuzz: P passed, F failed".
 set -u
 repo=$(cd "$(dirname "$0")/../.." && pwd)
+sanitizers=${VASKEL_FUZZ_SANITIZERS:-address,undefined}
 build=$repo/build/fuzz
+[ "$sanitizers" = address,undefined ] || build=$repo/build/fuzz-${sanitizers//,/-}
 passed=0
 failed=0
 finish() {
@@ -22,7 +26,7 @@ if ! command -v clang++-14 >/dev/null; then
 fi
 log=$(mktemp)
 if ! CC=clang-14 CXX=clang++-14 cmake -S "$repo" -B "$build" -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DVASKEL_SANITIZE=fuzzer -DVASKEL_DESKTOP=OFF -DVASKEL_BENCH=OFF >"$log" 2>&1 ||
+      -DVASKEL_SANITIZE=fuzzer -DVASKEL_FUZZ_SANITIZERS="$sanitizers" -DVASKEL_DESKTOP=OFF -DVASKEL_BENCH=OFF >"$log" 2>&1 ||
    ! cmake --build "$build" -j "${VASKEL_JOBS:-6}" --target fuzz_load fuzz_import fuzz_commands >>"$log" 2>&1; then
   tail -n 40 "$log"
   rm -f "$log"
