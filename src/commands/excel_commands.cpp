@@ -88,7 +88,9 @@ Json write_file_b64(ExcelSaveGrant& grant, std::string_view path, std::string_vi
   if (!grant.take(path)) return failure(kBadPathError);
   Result<std::string> bytes = decode_base64(data_b64);
   if (!bytes) return failure(bytes.error());
-  if (Status written = write_file_atomic(std::filesystem::path(std::string(path)), *bytes); !written) {
+  // A file the user saves where they chose: it follows the umask, as the other exports do.
+  if (Status written = write_file_atomic(std::filesystem::path(std::string(path)), *bytes, FileAccess::kUmask);
+      !written) {
     return failure(written.error());
   }
   return Json{{"ok", true}};

@@ -1,7 +1,9 @@
 // The Excel export's commands through the dispatcher on the headless shell: the save dialog
 // and its answer, the write's checks in their order, the grant that lets a write reach only
 // the path the last dialog returned and only once, the bytes on disk, and the errors of the
-// decoder and of the writer.
+// decoder and of the writer, and who may read the saved workbook.
+#include <sys/stat.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -106,6 +108,18 @@ TEST(WriteFileB64, WritesTheDecodedBytesAtomicallyToThePathTheDialogReturned) {
   EXPECT_EQ(harness.write(target.string()), kOk);
   EXPECT_EQ(testing::read_file(target), std::string(kBytes));
   EXPECT_FALSE(fs::exists(target.string() + ".tmp"));
+}
+
+TEST(WriteFileB64, SavesANewWorkbookReadableAsTheUmaskAllows) {
+  Harness harness;
+  const fs::path target = harness.home / "新.xlsx";
+  harness.pick(target);
+  ASSERT_EQ(harness.write(target.string()), kOk);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  struct stat info {};
+  ASSERT_EQ(::stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
 }
 
 TEST(WriteFileB64, ChecksTheExtensionThenThePathsForm) {
