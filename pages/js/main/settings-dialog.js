@@ -212,9 +212,21 @@ function fillControls(settings) {
   byId('sKeep').value = String(keepCountShown(settings.backupKeepCount));
 }
 
+// The tray and the reminder bar change keys behind the page (the bar's visibility, launch at
+// login): the dialog shows what is stored, and the page's copy when that cannot be read.
+async function readStoredSettings() {
+  try {
+    const settings = await api().getSettings();
+    if (settings && typeof settings === 'object') pageState.settings = settings;
+  } catch (error) {
+    console.warn('[settings] get_settings:', errorText(error));
+  }
+}
+
 export async function openSettings() {
   const element = mask();
   if (!element) return;
+  await readStoredSettings();
   fillControls(pageState.settings || {});
   loadBackupList();
   openModal(element);

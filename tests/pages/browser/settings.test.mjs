@@ -112,6 +112,20 @@ describe('settings dialog', { skip }, () => {
     });
   });
 
+  it('shows the keys changed behind the page since it started, as the tray changes them', async () => {
+    await withSession({ settings: { miniBarVisible: false, closeAction: 'tray' } }, async (session, page) => {
+      await openSettings(page);
+      assert.deepEqual((await controls(page)).switches.includes('sMiniBar'), false);
+      await page.keyboard.press('Escape');
+      await page.waitForSelector('#settingsModal:not(.show)');
+      // Straight to the back end, as the tray's 显示提醒小条 stores the bar shown.
+      await page.evaluate(() => window.api.updateSettings({ miniBarVisible: true, closeAction: 'quit' }));
+      await openSettings(page);
+      const shown = await controls(page);
+      assert.deepEqual([shown.switches.includes('sMiniBar'), shown.closeAction], [true, 'quit']);
+    });
+  });
+
   it('writes each control\'s key at once with its toast', async () => {
     await withSession({ initScripts: [RECORD_ARGS] }, async (session, page) => {
       await openSettings(page);
