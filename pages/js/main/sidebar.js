@@ -4,7 +4,7 @@ import { categoryCounts, tagCounts } from '../lib/plan-counts.js';
 import { progressRing } from '../lib/progress-ring.js';
 import {
   api, byId, callSlot, errorText, html, icon, now, pageState, periodBounds, renderAll, setMarkup,
-  findPlan, showCategoryList, showToast, tagIconHtml, todayKey,
+  findPlan, isOverdue, showCategoryList, showToast, tagIconHtml, todayKey,
 } from './shared.js';
 import { plug } from './slots.js';
 
@@ -44,8 +44,10 @@ function earlyMarksToday() {
 function alertShown() {
   if (!(pageState.alertUntil > now())) return false;
   if (pageState.alertPlanId === null) return true;
+  // Answered ends it: done, acknowledged, snoozed, or a repeat moved on (still pending, for
+  // its next day); only a plan still overdue and unacknowledged keeps the mark.
   const plan = findPlan(pageState.alertPlanId);
-  return Boolean(plan) && plan.status !== 'done';
+  return Boolean(plan) && isOverdue(plan) && !plan.ackAt;
 }
 
 function renderTodayCard(bounds) {

@@ -136,11 +136,19 @@ describe('today card reminders', { skip }, () => {
     });
   });
 
-  it('marks the card while an alert lasts and its plan is open, until the next redraw after it', async () => {
+  it('marks the card while an alert lasts and its plan is unanswered, until the next redraw after it', async () => {
     const now = Date.now();
-    const plans = [plan({ id: 'open', remindAt: now + DAY }), plan({ id: 'closed', status: 'done', remindAt: now })];
+    // Due an hour ago, past the back end's own alert window: only the test's alerts arrive.
+    const plans = [
+      plan({ id: 'open', remindAt: now - HOUR }), plan({ id: 'closed', status: 'done', remindAt: now }),
+      // Answered: acknowledged, snoozed a while, a daily plan acknowledged and moved to tomorrow.
+      plan({ id: 'acked', remindAt: now - HOUR, ackAt: new Date(now - 60000).toISOString() }),
+      plan({ id: 'snoozed', remindAt: now + 600000, snoozed: 1 }),
+      plan({ id: 'moved', remindAt: now + DAY, repeat: 'daily' }),
+    ];
     await withSession({ clock: true, plans }, async (session, page) => {
       await session.context.clock.pauseAt(now + 60000);
+      await page.getByText('稍后处理').click();  // the overdue notice of 'open' and 'acked'
       const marked = () => page.evaluate(() => document.getElementById('today-card').classList.contains('tc-alert'));
       // Events arrive in order: once the count sent after an alert shows, the alert was drawn.
       let sentinel = 0;
@@ -154,6 +162,9 @@ describe('today card reminders', { skip }, () => {
       const pageNow = await page.evaluate(() => Date.now());
       assert.equal(await alert({ id: 'closed', title: '已完成', until: pageNow + 30000 }), false);
       assert.equal(await alert({ id: 'gone', title: '已删除', until: pageNow + 30000 }), false);
+      for (const id of ['acked', 'snoozed', 'moved']) {
+        assert.equal(await alert({ id, title: '已处理', until: pageNow + 30000 }), false, id);
+      }
       assert.equal(await alert({ id: 'open', title: '到期', until: pageNow + 30000 }), true);
       await session.context.clock.runFor(30001);
       assert.equal(await marked(), true, 'kept until a redraw');
