@@ -67,7 +67,7 @@ cpp_suite tsan build/tsan -DCMAKE_BUILD_TYPE=Debug -DVASKEL_SANITIZE=thread -DVA
 # Script suites print a last line "NAME: P passed, F failed[, K skipped]" and exit non-zero on
 # failure. The
 # first is clang's check of the lock annotations over the libraries of the release build.
-for suite in scripts/check_thread_safety.py tests/pages/run.sh tests/smoke/run.sh tests/popup/run.sh tests/program/run.sh tests/program/reminders.sh tests/program/kill_loop.sh tests/fuzz/run.sh tests/reports/run.sh; do
+for suite in scripts/check_thread_safety.py tests/pages/run.sh tests/smoke/run.sh tests/popup/run.sh tests/program/run.sh tests/program/reminders.sh tests/program/day.sh tests/program/kill_loop.sh tests/fuzz/run.sh tests/reports/run.sh; do
   [ -x "$suite" ] || continue
   echo "== $suite"
   started=$SECONDS

@@ -5,15 +5,22 @@
 # tray host sends it) and checked in the data folder, step by step:
 #  1. the first start on an empty home: month view with today marked, the tray icon and its
 #     menu, launch at login off;
-#  2. a plan made through the main page's form: title, content with a tick list, importance,
-#     tags, a reminder an hour ahead with the shortest early reminder, a daily repeat;
+#  2. a plan made through the editor window's form: title, content with a tick list,
+#     importance, tags, a reminder an hour ahead with the shortest early reminder, a daily
+#     repeat; its card in the month view and the list, the sidebar's counts;
 #  3. the early hint, then the reminder falls due (pop-up at the bottom right, ring, red
-#     bar); snoozed for a custom minute, it comes again; acknowledged; completed from the
-#     list, the daily repeat moves it to tomorrow;
-#  5. both reports saved through the desktop's file dialog;
+#     bar and today card); snoozed for a custom minute, it comes again; acknowledged (the
+#     red ends); completed from the list, the daily repeat moves it to tomorrow;
+#  4. tomorrow in the day drawer: an item of its tick list ticked there, the drawer closed
+#     and the main window back;
+#  5. the JSON export and both reports saved through the desktop's file dialog; in the
+#     settings the dark theme (main, the bar and the editor follow), the default snooze, a
+#     backup made now; the Excel export through the file dialog;
 #  6. quit from the tray, start again (same data, the exit and start-up backup sets), and a
 #     SIGKILL in a burst of edits: no file damaged, every edit older than the saver's delay
-#     kept.
+#     kept;
+#  7. the morning's backup restored from the settings dialog, and the JSON export imported
+#     into a fresh home.
 # The program's wall clock runs under libfaketime and is moved ahead to make the hint and
 # the reminder fall due at once (see day_kit.sh). Screenshots of every step go to
 # BUILD_DIR/day/.
@@ -93,6 +100,22 @@ if (col, row) != (index % 7, index // 7) or max(xs) - min(xs) > 60:
 '
 }
 
+# today_cell: the crop (WxH+X+Y) of today's cell in the month grid, below its date.
+today_cell() {
+  python3 -c '
+import datetime
+today = datetime.date.today()
+first = today.replace(day=1)
+lead = first.weekday()
+days = ((first.replace(year=first.year + first.month // 12, month=first.month % 12 + 1)) - first).days
+rows = (lead + days + 6) // 7
+index = lead + today.day - 1
+w, h = 938 / 7, 652 / rows
+print(f"{int(w) - 8}x{int(h) - 34}+{int(321 + (index % 7) * w) + 4}+{int(128 + (index // 7) * h) + 30}")'
+}
+# The sidebar's counts (the date card and the plan views) and the list's column.
+readonly sidebar_counts="272x420+12+52" list_area="940x600+320+100"
+
 # ================================================================================================
 echo "-- 1. first start on an empty home"
 fresh_home day
@@ -115,29 +138,46 @@ check "the tray's 显示提醒小条 shows the bar at the top ($bar_geometry)" "
   test -n "$bar" -a "$(geometry "${bar:-0}")" = "$bar_geometry"
 
 # ================================================================================================
-echo "-- 2. a plan through the main page's form"
-# The editor window has not landed; the same form opens in the main page's dialog.
+echo "-- 2. a plan through the editor window's form"
+# What the month view, the list and the sidebar show before: the plan must change each.
+click "$main" 998 71                       # 列表
+settle "$main"
+capture "$main" "$work/list-before.png" "$list_area"
+click "$main" 1053 70                      # 月视图
+settle "$main"
+capture "$main" "$work/cell-before.png" "$(today_cell)"
+capture "$main" "$work/sidebar-before.png" "$sidebar_counts"
 made_at=$(program_now)
-click "$main" 1210 70                      # ＋ 新建计划 (the title field takes the focus)
-sleep 1
-type_text "$title"
-key Tab                                    # 内容
-for line in "${content_lines[@]}"; do
-  [ "$line" = "${content_lines[0]}" ] || key Return
-  type_text "$line"
-done
-snap 2-form-top
-wheel "$main" 639 570 6                    # to the form's end: the layout below is fixed
-click "$main" 532 371                      # 重要
-click "$main" 425 473                      # 1 小时后
-click "$main" 471 539                      # 提前提醒: 30 分钟, the shortest the form offers
-click "$main" 639 606                      # 重复: its list opens
-key Down Return                            # 每天提醒; the row of end conditions appears
-wheel "$main" 639 570 6
-click "$main" 502 673                      # 标签: 项目
-click "$main" 653 673                      #        汇报
-snap 2-form-filled
-click "$main" 860 767                      # 保存
+click "$main" 1210 70                      # ＋ 新建计划: the editor window (its title field focused)
+editor=""
+wait_for 100 editor_window && editor=$(editor_window)
+check "＋ 新建计划 opens the editor window" "no second window titled Vaskel, or never shown" \
+  wait_for 50 editor_shown "${editor:-0}"
+sleep 0.8                                  # its fit to the card once the fonts are in
+# The card's body, 540 pixels wide, fits the screen's height (933 pixels) and scrolls below.
+read -r ew eh _ <<<"$(geometry "${editor:-0}")"
+check "the editor is the card's width, as high as the screen allows" "$ew x $eh" test "$ew $eh" = "540 933"
+if [ -n "$editor" ]; then
+  sleep 0.5
+  type_text "$title"
+  key Tab                                  # 内容
+  for line in "${content_lines[@]}"; do
+    [ "$line" = "${content_lines[0]}" ] || key Return
+    type_text "$line"
+  done
+  click "$editor" 162 505                  # 重要
+  click "$editor" 54 607                   # 1 小时后
+  click "$editor" 102 673                  # 提前提醒: 30 分钟, the shortest the form offers
+  click "$editor" 269 740                  # 重复: its list opens
+  key Down Return                          # 每天提醒; the row of end conditions appears
+  snap 2-form-top
+  wheel "$editor" 270 600 6                # to the card's end: the layout from the foot up is fixed
+  click "$editor" 127 $((eh - 123))        # 标签: 项目
+  click "$editor" 288 $((eh - 123))        #        汇报
+  snap 2-form-filled
+  click "$editor" 490 $((eh - 29))         # 保存
+  check "保存 hides the editor once its toast is read" "still shown" wait_for 50 editor_hidden "$editor"
+fi
 wait_for 50 has_plan "$title"
 check "plans.json holds the new plan" "titles: $(/usr/bin/python3 "$here/day_data.py" "$data" titles | tr '\n' '|')" \
   has_plan "$title"
@@ -150,13 +190,27 @@ remind_at=$(field "$title" remindAt | tr -d '"')
 due=$(date -u -d "$remind_at" +%s 2>/dev/null || echo 0)
 check "its reminder is an hour ahead, to the minute" "remindAt $remind_at, form opened at $(date -u -d "@$made_at" +%H:%M:%S)" \
   test $((due - made_at)) -ge 3540 -a $((due - made_at)) -le 3660
-sleep 0.8
+settle "$main"
 snap 2-month-with-plan
+capture "$main" "$work/cell-after.png" "$(today_cell)"
+capture "$main" "$work/sidebar-after.png" "$sidebar_counts"
+check "the month view shows the plan in today's cell" "$(differ "$work/cell-before.png" "$work/cell-after.png") pixels changed" \
+  test "$(differ "$work/cell-before.png" "$work/cell-after.png")" -gt 400
+check "the sidebar's counts change" "$(differ "$work/sidebar-before.png" "$work/sidebar-after.png") pixels changed" \
+  test "$(differ "$work/sidebar-before.png" "$work/sidebar-after.png")" -gt 100
+click "$main" 998 71                       # 列表
+settle "$main"
+snap 2-list-with-plan
+capture "$main" "$work/list-after.png" "$list_area"
+check "today's list shows the plan's card" "$(differ "$work/list-before.png" "$work/list-after.png") pixels changed" \
+  test "$(differ "$work/list-before.png" "$work/list-after.png")" -gt 2000
+click "$main" 1053 70                      # 月视图
+settle "$main"
 
 # ================================================================================================
 echo "-- 3. the early hint, the reminder, snooze, acknowledge, complete"
 popup=""
-clock_to $((due - 1800 + 2))
+clock_to $((due - 1800 - 3))
 wait_for 100 visible_window "计划提醒 - Vaskel" && popup=$(visible_window "计划提醒 - Vaskel")
 check "30 minutes ahead the early hint pops up at the bottom right" "$(geometry "${popup:-0}")" \
   test -n "$popup" -a "$(geometry "${popup:-0}")" = "$popup_geometry"
@@ -170,7 +224,7 @@ check "the early hint leaves the plan as it was" "ackAt $(field "$title" ackAt),
   test "$(field "$title" ackAt) $(field "$title" remindAt)" = "null \"$remind_at\""
 
 rings=$(rings_played)
-clock_to $((due - 2))
+clock_to $((due - 3))
 popup=""
 wait_for 100 visible_window "计划提醒 - Vaskel" && popup=$(visible_window "计划提醒 - Vaskel")
 check "when it falls due the pop-up comes at the bottom right" "$(geometry "${popup:-0}")" \
@@ -203,7 +257,7 @@ check "a custom minute's snooze moves remindAt a minute ahead" \
   wait_for 30 snoozed_to
 again=$(date -u -d "$(field "$title" remindAt | tr -d '"')" +%s 2>/dev/null || echo "$due")
 rings=$(rings_played)
-clock_to $((again - 1))
+clock_to $((again - 3))
 popup=""
 wait_for 100 visible_window "计划提醒 - Vaskel" && popup=$(visible_window "计划提醒 - Vaskel")
 check "a minute later it comes again" "$(geometry "${popup:-0}")" \
@@ -227,6 +281,12 @@ if [ -n "$bar" ]; then
     wait_for 250 bar_plain
 fi
 
+# The today card in the sidebar is outlined in red while the alert is unanswered; the answer
+# ends it, though the daily plan stays pending for tomorrow.
+card_plain() { [ "$(red_pixels "$main" 10 60 8 120)" -eq 0 ]; }
+check "the today card's red outline ends with the answer" "$(red_pixels "$main" 10 60 8 120) red pixels on its left edge" \
+  wait_for 50 card_plain
+
 # Completed from the main list (today's list: 列表 in the control strip).
 xdotool windowactivate --sync "$main" >/dev/null 2>&1
 click "$main" 998 71
@@ -246,11 +306,36 @@ snap 3-completed
 
 # ================================================================================================
 echo "-- 4. the day drawer"
-skip "open the day in the drawer, tick an item, close it" "the drawer window has not landed"
+# 隐藏主窗口 in the month view's foot: main goes, the drawer comes at the right edge with
+# today's cards; its › shows tomorrow, where the daily plan now stands.
+click "$main" 1053 70                      # 月视图
+settle "$main"
+click "$main" 1101 797                     # 隐藏主窗口
+drawer=""
+wait_for 100 visible_window "Vaskel · 当日" && drawer=$(visible_window "Vaskel · 当日")
+check "隐藏主窗口 opens the day drawer and hides main" "drawer '${drawer}', main $(xwininfo -id "$main" | awk '/Map State:/ {print $3}')" \
+  sh -c "[ -n '$drawer' ] && xwininfo -id '$main' | grep -q IsUnMapped"
+if [ -n "$drawer" ]; then
+  sleep 1                                  # the content slides in
+  click "$drawer" 80 902                   # ›: tomorrow
+  sleep 1
+  snap 4-drawer-tomorrow
+  click "$drawer" 33 273                   # the first item of the card's tick list
+  ticked() { field_is "$title" content '"准备周会材料\n- [x] 打印议程\n- [ ] 预订会议室"'; }
+  check "an item ticked in the drawer is ticked in plans.json" "content $(field "$title" content)" wait_for 50 ticked
+  sleep 0.5
+  snap 4-drawer-ticked
+  click "$drawer" 223 152                  # × of the drawer's head
+  check "the drawer's × brings the main window back" "main $(xwininfo -id "$main" | awk '/Map State:/ {print $3}')" \
+    wait_for 50 sh -c "xwininfo -id '$main' | grep -q IsViewable"
+  check "and the drawer goes" "still shown" wait_for 50 window_gone "Vaskel · 当日"
+  xdotool windowactivate --sync "$main" >/dev/null 2>&1
+  settle "$main"
+  snap 4-main-back
+fi
 
 # ================================================================================================
 echo "-- 5. settings, backups and reports"
-skip "dark theme in every open window, snooze minutes, back up now" "the settings dialog has not landed"
 install_open_recorder
 # answer_file_dialog TITLE PATH: types PATH into the desktop's file dialog of that title (its
 # location field: ctrl+L) and takes it with Return.
@@ -279,7 +364,6 @@ exported() { [ -s "$export_file" ] && grep -q '项目周报' "$export_file"; }
 check "the JSON export is saved where the file dialog was told" "$(ls "$HOME" | tr '\n' ' ')" wait_for 200 exported
 exported_titles=$(/usr/bin/python3 "$here/day_data.py" "$data" titles)
 key Escape
-skip "Excel export through the file dialog" "the Excel export has not landed"
 # save_report BUTTON-X DIALOG-TITLE: opens a report dialog from the sidebar, saves it and
 # answers the desktop's file dialog with Return (its proposed name in the home folder); sets
 # $opened to the file the default handler was given.
@@ -317,6 +401,71 @@ check "the biweekly report is saved through the file dialog as a Word package" "
   sh -c "case '$opened' in '$HOME'/双周例会汇报材料_*.docx) head -c 4 '$opened' | od -An -tx1 | grep -q '50 4b 03 04' ;; *) exit 1 ;; esac"
 snap 5-after-reports
 
+# The settings dialog (设置 in the sidebar's foot), after the reports: their save button is
+# found by the light theme's accent.
+click "$main" 252 727                      # 设置
+settle "$main"
+# The bar was shown from the tray in the morning: its switch is on (the track in the accent).
+bar_switch_on() { local r g b; read -r r g b <<<"$(pixel "$main" 895 361)"; [ $((r - b)) -ge 80 ] && [ $((r - g)) -ge 30 ]; }
+check "显示提醒小条 is on, as the tray left it" "track pixel $(pixel "$main" 895 361)" bar_switch_on
+light_main=$(brightness "$main")
+light_bar=$(brightness "${bar:-0}")
+click "$main" 899 183                      # 界面风格: 深色
+dark_stored() { [ "$(/usr/bin/python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["theme"])' "$data/settings.json")" = dark ]; }
+check "深色 is stored in settings.json" "$(grep -o '"theme":"[a-z]*"' "$data/settings.json")" wait_for 30 dark_stored
+sleep 0.8
+snap 5-settings-dark
+check "the main window turns dark" "brightness $light_main, then $(brightness "$main")" \
+  test "$(brightness "$main")" -lt $((light_main / 2))
+if [ -n "$bar" ]; then
+  check "the reminder bar turns dark" "brightness $light_bar, then $(brightness "$bar")" \
+    test "$(brightness "$bar")" -lt $((light_bar / 2))
+fi
+wheel "$main" 640 500 5                    # to the reminder and backup rows
+click "$main" 858 341                      # 默认稍后提醒: its list opens on 30 分钟
+key Down Return                            # 1 小时
+snooze_stored() { grep -q '"snoozeMinutes":60' "$data/settings.json"; }
+check "默认稍后提醒 1 小时 is stored in settings.json" "$(grep -o '"snoozeMinutes":[0-9-]*' "$data/settings.json")" \
+  wait_for 30 snooze_stored
+manual_sets() { find "$data/backups" -mindepth 1 -maxdepth 1 -type d -name '[0-9]*' | wc -l; }
+click "$main" 793 698                      # 立即备份
+check "立即备份 makes a new backup set" "$(ls "$data/backups" | tr '\n' ' ')" wait_for 50 test "$(manual_sets)" = 1
+morning_set=$(find "$data/backups" -mindepth 1 -maxdepth 1 -type d -name '[0-9]*' | head -n1)
+sleep 0.5
+snap 5-backup-made
+click "$main" 923 83                       # × of the settings dialog
+settle "$main"
+# The editor window, loaded but hidden, follows too: it shows itself dark.
+click "$main" 1210 70                      # ＋ 新建计划
+if wait_for 50 editor_shown "${editor:-0}"; then
+  sleep 0.8
+  capture "$editor" "$shots/5-editor-dark.png"
+  check "the editor window follows the dark theme" "brightness $(brightness "$editor")" test "$(brightness "$editor")" -lt 30
+  click "$editor" 426 $((eh - 29))         # 取消 of an untouched form: it hides at once
+  wait_for 30 editor_hidden "$editor"
+else
+  fail "the editor window follows the dark theme" "it did not show"
+fi
+xdotool windowactivate --sync "$main" >/dev/null 2>&1
+# Excel: the list as the list view computes it, through the desktop's save dialog.
+excel_file=$HOME/day-plans.xlsx
+click "$main" 184 780                      # Excel
+answer_file_dialog '导出 Excel' "$excel_file" 5-excel-save
+workbook() {
+  /usr/bin/python3 - "$excel_file" <<'PY'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as book:
+    names = book.namelist()
+    text = "".join(book.read(name).decode("utf-8") for name in names if name.startswith("xl/") and name.endswith(".xml"))
+sys.exit(0 if "xl/worksheets/sheet1.xml" in names and "项目周报" in text else 1)
+PY
+}
+check "the Excel export is a workbook with the day's plan in its sheet" "$(ls -l "$excel_file" 2>&1)" wait_for 100 workbook
+check "and readable as the umask allows, like the other exports" "$(stat -c %a "$excel_file" 2>&1)" \
+  test "$(stat -c %a "$excel_file" 2>/dev/null)" = "$(printf '%o' $((0666 & ~$(umask))))"
+settle "$main"
+snap 5-after-excel
+
 # ================================================================================================
 echo "-- 6. quit from the tray, start again, SIGKILL in a burst of edits"
 before=$(/usr/bin/python3 "$here/day_data.py" "$data" titles)
@@ -337,17 +486,20 @@ snap 6-restarted
 check "after the restart every plan is as it was" "plans.json changed" test "$(cat "$data/plans.json")" = "$record_before"
 check "the second start made its own start-up set" "$(ls "$data/backups" | tr '\n' ' ')" test "$(count_sets 'startup-*')" = 2
 
-# A burst of edits: new plans made one after the other through the form, the program killed
-# a moment after the last save.
-burst=("突发一 电话回访" "突发二 合同盖章" "突发三 报销单据" "突发四 发送周报")
+# A burst of edits: new plans made one after the other through the editor window, the program
+# killed a moment after the last save. ASCII titles: the check wants each one whole.
+burst=("Burst one call back" "Burst two contract" "Burst three expenses" "Burst four report")
 saved_at=()
 for name in "${burst[@]}"; do
-  [ "$name" = "${burst[0]}" ] || settle "$main"  # the last form has closed
   click "$main" 1210 70                    # ＋ 新建计划
-  settle "$main"
+  editor=""
+  wait_for 100 editor_window && editor=$(editor_window)
+  wait_for 50 editor_shown "${editor:-0}"
+  sleep 0.5
   type_text "$name"
-  click "$main" 860 767                    # 保存
+  click "$editor" 490 $((eh - 29))         # 保存
   saved_at+=("$(date +%s%3N)")
+  wait_for 50 editor_hidden "$editor"      # the saved card goes before the next one
 done
 sleep 0.1
 kill -KILL "$vaskel_pid"
@@ -371,7 +523,28 @@ snap 6-after-kill
 
 # ================================================================================================
 echo "-- 7. restore and import"
-skip "restore the morning's backup from the settings dialog" "the settings dialog has not landed"
+# The set 立即备份 made in the morning, restored from the settings dialog's list: the burst
+# made since goes, the plans stand as they stood then. The list is scrolled to its end, where
+# the oldest manual set is the last row (the start-up and exit sets come first).
+morning_titles=$(/usr/bin/python3 "$here/day_data.py" "${morning_set:-/nonexistent}" titles)
+xdotool windowactivate --sync "$main" >/dev/null 2>&1
+click "$main" 252 727                      # 设置
+settle "$main"
+wheel "$main" 640 500 15
+snap 7-restore-list
+click "$main" 895 725                      # 恢复 of the last row
+settle "$main"
+snap 7-restore-question
+click "$main" 790 472                      # 恢复 in the question
+restored() { [ -n "$morning_titles" ] && [ "$(/usr/bin/python3 "$here/day_data.py" "$data" titles)" = "$morning_titles" ]; }
+check "restoring the morning's backup brings its plans back, without the burst" \
+  "now: $(/usr/bin/python3 "$here/day_data.py" "$data" titles | tr '\n' '|'); the set: $(tr '\n' '|' <<<"$morning_titles")" \
+  wait_for 100 restored
+check "the restored plan is as it was backed up" "$(field "$title" content)" \
+  test "$(field "$title" content)" = "$(/usr/bin/python3 "$here/day_data.py" "${morning_set:-/nonexistent}" plan "$title" content)"
+sleep 0.5
+snap 7-restored
+key Escape
 # The export of the morning into a fresh home, through the sidebar's JSON import.
 kill -TERM "$vaskel_pid" 2>/dev/null
 wait_exit "$vaskel_pid" 100

@@ -13,6 +13,9 @@ clock_file=""
 # The program's wall clock now, in seconds.
 program_now() { echo $(($(date +%s) + clock_offset)); }
 # clock_to EPOCH: the program's wall clock reads EPOCH (seconds) from now on, within a second.
+# Each process takes the new offset at its next read of the file, up to a second apart: a
+# jump lands a few seconds before a due moment, so that no page times its pop-up's countdown
+# on the old clock and sees it run out at the next read.
 clock_to() {
   clock_offset=$(($1 - $(date +%s)))
   if [ "$clock_offset" -ge 0 ]; then echo "+$clock_offset"; else echo "$clock_offset"; fi >"$clock_file"
@@ -82,6 +85,19 @@ visible_window() {
   return 1
 }
 window_gone() { ! visible_window "$1" >/dev/null; }
+# The plan editor: the program's other window titled Vaskel (beside $main). It stays mapped
+# while hidden, with an empty shape, so that its page keeps running.
+editor_window() {
+  local id
+  for id in $(xdotool search --pid "$vaskel_pid" --name '^Vaskel$' 2>/dev/null); do
+    [ $((id)) != $((main)) ] || continue
+    [ "$(xprop -id "$id" -notype _NET_WM_NAME 2>/dev/null)" = '_NET_WM_NAME = "Vaskel"' ] || continue
+    xwininfo -id "$id" 2>/dev/null | grep -q IsViewable && { echo "$id"; return 0; }
+  done
+  return 1
+}
+editor_shown() { xwininfo -shape -id "$1" 2>/dev/null | grep -q 'No window shape defined'; }
+editor_hidden() { ! editor_shown "$1"; }
 # "W H X Y" of a window on the screen.
 geometry() {
   xwininfo -id "$1" 2>/dev/null | awk '/^  Width:/ {w=$2} /^  Height:/ {h=$2}
@@ -163,6 +179,12 @@ for line in sys.stdin:
         count += r >= 150 and r - g >= 90 and b <= 110
 print(count)'
 }
+# capture WINDOW FILE [CROP]: the window (or the WxH+X+Y part of it) into FILE.
+capture() { timeout 10 import -window "$1" ${3:+-crop "$3" +repage} "$2" 2>/dev/null; }
+# differ A B: how many pixels of two captures of one size differ.
+differ() { compare -metric AE "$1" "$2" null: 2>&1 | cut -d. -f1; }
+# brightness WINDOW: the window's mean brightness, 0 to 100.
+brightness() { timeout 10 import -window "$1" -colorspace Gray -format '%[fx:int(100*mean)]' info: 2>/dev/null; }
 is_red() { [ "$1" -ge 150 ] && [ $(($1 - $2)) -ge 90 ] && [ "$3" -le 110 ]; }
 
 # --- the data folder -------------------------------------------------------------------------
