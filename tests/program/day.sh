@@ -119,7 +119,7 @@ readonly sidebar_counts="272x420+12+52" list_area="940x600+320+100"
 # ================================================================================================
 echo "-- 1. first start on an empty home"
 fresh_home day
-start_vaskel || { fail "first start shows the main window" "$(tail -n 3 "$home/vaskel-$starts.err")"; finish; }
+start_day_vaskel || { fail "first start shows the main window" "$(tail -n 3 "$home/vaskel-$starts.err")"; finish; }
 pass "first start shows the main window"
 snap 1-first-start
 check "the month view marks today's date" "$(today_marked "$main" 2>&1)" today_marked "$main"
@@ -479,7 +479,7 @@ check "quitting leaves an exit backup set with the plan" "$(ls "$data/backups" |
   sh -c "[ -n '$exit_set' ] && grep -q '项目周报' '$exit_set/plans.json' && [ -f '$exit_set/manifest.json' ]"
 
 clock_to $(($(program_now) + 60))
-start_vaskel
+start_day_vaskel
 check "the program starts again" "$(tail -n 3 "$home/vaskel-$starts.err")" test -n "$main"
 sleep 0.5
 snap 6-restarted
@@ -514,7 +514,7 @@ for i in "${!burst[@]}"; do
   has_plan "${burst[$i]}" || missing="$missing ${burst[$i]}"
 done
 check "every edit older than a second before the kill is on the disk" "missing:$missing" test -z "$missing"
-start_vaskel
+start_day_vaskel
 check "the program starts after the kill" "$(tail -n 3 "$home/vaskel-$starts.err")" test -n "$main"
 check "and loads what was saved: the day's plan and the burst" "titles: $(/usr/bin/python3 "$here/day_data.py" "$data" titles | tr '\n' '|')" \
   has_plan "$title"
@@ -551,7 +551,7 @@ wait_exit "$vaskel_pid" 100
 [ "$status" = running ] && kill -KILL "$vaskel_pid" 2>/dev/null
 first_home=$home
 fresh_home day-import
-if [ -s "$export_file" ] && start_vaskel; then
+if [ -s "$export_file" ] && start_day_vaskel; then
   click "$main" 114 782                    # the sidebar's JSON import
   answer_file_dialog '导入 JSON（原生备份）' "$export_file" 7-import-open
   imported() { [ "$(/usr/bin/python3 "$here/day_data.py" "$data" titles)" = "$exported_titles" ]; }

@@ -40,18 +40,13 @@ fresh_home() {
 }
 
 starts=0
-# Starts the program on the current clock; sets $vaskel_pid and, once it shows, $main (the
-# main window's id). Returns 1 when no main window came within 30 s.
-start_vaskel() {
+# Starts the program on the current clock (x_session.sh's start_vaskel with the clock's
+# variables); sets $vaskel_pid and, once it shows, $main. Returns 1 when no main window came
+# within 30 s.
+start_day_vaskel() {
   starts=$((starts + 1))
-  LD_PRELOAD=$faketime_library FAKETIME_TIMESTAMP_FILE=$clock_file FAKETIME_CACHE_DURATION=1 \
-    FAKETIME_DONT_FAKE_MONOTONIC=1 "$vaskel" >"$home/vaskel-$starts.out" 2>"$home/vaskel-$starts.err" &
-  vaskel_pid=$!
-  pids+=("$vaskel_pid")
-  main=""
-  wait_for 300 visible_window Vaskel || return 1
-  main=$(visible_window Vaskel)
-  xdotool windowactivate --sync "$main" >/dev/null 2>&1
+  start_vaskel "$home/vaskel-$starts" env LD_PRELOAD="$faketime_library" FAKETIME_TIMESTAMP_FILE="$clock_file" \
+    FAKETIME_CACHE_DURATION=1 FAKETIME_DONT_FAKE_MONOTONIC=1 || return 1
   # The page's start-up (its data and first render) after the window maps.
   sleep 1.5
   settle "$main"

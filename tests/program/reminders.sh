@@ -150,9 +150,7 @@ for theme in light dark; do
   echo "-- $theme"
   fresh_home "$theme"
   seed_plans "$theme"
-  "$vaskel" >"$home/vaskel.out" 2>"$home/vaskel.err" &
-  vaskel_pid=$!
-  pids+=($vaskel_pid)
+  launch_vaskel "$home/vaskel"
 
   bar=""
   wait_for 300 visible_window "Vaskel - 提醒小条" && bar=$(visible_window "Vaskel - 提醒小条")

@@ -45,14 +45,6 @@ fresh_home() {
   export TARN_PORT
 }
 
-# The visible main window of process $1 (its id), if any.
-main_window_of() { xdotool search --onlyvisible --pid "$1" --name '^Vaskel$' 2>/dev/null | head -n1; }
-# Starts the program in the background; sets $vaskel_pid. Output in $home/vaskel.{out,err}.
-start_vaskel() {
-  "$vaskel" >"$home/vaskel.out" 2>"$home/vaskel.err" &
-  vaskel_pid=$!
-  pids+=($vaskel_pid)
-}
 # Waits up to $2 tenths of a second for our child $1 to end; sets $status to its exit status,
 # or to "running". (Not in a subshell: only this shell can collect its child's status.)
 wait_exit() {
@@ -72,13 +64,13 @@ count_sets() { find "$data/backups" -mindepth 1 -maxdepth 1 -type d -name "$1" 2
 
 # --- 1. a second start hands over to the first and ends ------------------------------------
 fresh_home second-start
-start_vaskel
+launch_vaskel "$home/vaskel"
 first_pid=$vaskel_pid
-if ! wait_for 300 sh -c "xdotool search --onlyvisible --pid $first_pid --name '^Vaskel\$' | grep -q ."; then
+if ! wait_for 300 vaskel_main_window "$first_pid"; then
   fail "first start shows its main window" "$(tail -3 "$home/vaskel.err")"
 else
   pass "first start shows its main window"
-  main_id=$(main_window_of "$first_pid")
+  main_id=$(vaskel_main_window "$first_pid")
   # The program's icon: what the window manager gets, and the file the tray hands its host.
   icon_size=$(xprop -id "$main_id" -notype -f _NET_WM_ICON 32c '=$0x$1' _NET_WM_ICON 2>/dev/null)
   [ "$icon_size" = "_NET_WM_ICON=256x256" ] && pass "main window carries the 256 px program icon" \
@@ -96,7 +88,7 @@ else
     if [ "$status" -eq 0 ] && [ "$elapsed" -le 1500 ]; then
       pass "second start exits 0 within 1.5 s (${elapsed} ms)"
     else fail "second start exits 0 within 1.5 s" "status $status after ${elapsed} ms; $(tail -2 "$home/second.err")"; fi
-    if wait_for 30 sh -c "xdotool search --onlyvisible --pid $first_pid --name '^Vaskel\$' | grep -q ."; then
+    if wait_for 30 vaskel_main_window "$first_pid"; then
       pass "second start brings the first one's main window forward"
     else fail "second start brings the first one's main window forward" "main window still hidden"; fi
     [ "$(count_sets 'startup-*')" = "$startup_sets" ] && [ "$(count_sets '*')" = "$startup_sets" ] \
@@ -147,9 +139,9 @@ else
   if [ "$squat_status" = 1 ] && [ "$free_status" = 1 ] && [ "$delay" -le 1400 ]; then
     pass "a squatter delays the start by at most about 1.3 s (${delay} ms)"
   else fail "a squatter delays the start by at most about 1.3 s" "status $free_status/$squat_status, ${free_ms} ms free, ${squat_ms} ms squatted"; fi
-  start_vaskel
+  launch_vaskel "$home/vaskel"
   squatted_pid=$vaskel_pid
-  if wait_for 300 sh -c "xdotool search --onlyvisible --pid $squatted_pid --name '^Vaskel\$' | grep -q ."; then
+  if wait_for 300 vaskel_main_window "$squatted_pid"; then
     pass "with a squatter on the port the program still starts"
   else fail "with a squatter on the port the program still starts" "$(tail -3 "$home/vaskel.err")"; fi
   kill -TERM "$squatted_pid" 2>/dev/null
@@ -164,8 +156,8 @@ mkdir -p "$data"
 cat >"$data/plans.json" <<'EOF'
 {"plans":[{"id":"fixture-one","title":"写周报","status":"pending","importance":3,"remindAt":"2030-01-07T09:00:00.000Z","createdAt":"2029-12-01T08:00:00.000Z","updatedAt":"2029-12-01T08:00:00.000Z"},{"id":"fixture-two","title":"整理会议纪要","status":"pending","importance":4,"remindAt":"2030-01-08T09:00:00.000Z","createdAt":"2029-12-01T08:00:00.000Z","updatedAt":"2029-12-01T08:00:00.000Z"}],"version":1}
 EOF
-start_vaskel
-if ! wait_for 300 sh -c "xdotool search --onlyvisible --pid $vaskel_pid --name '^Vaskel\$' | grep -q ."; then
+launch_vaskel "$home/vaskel"
+if ! wait_for 300 vaskel_main_window "$vaskel_pid"; then
   fail "program starts on the fixture data" "$(tail -3 "$home/vaskel.err")"
 fi
 kill -TERM "$vaskel_pid"

@@ -95,3 +95,35 @@ start_x_session() {
     finish
   fi
 }
+
+# --- the program -----------------------------------------------------------------------------
+# vaskel_main_window PID: the id of that process's visible window titled exactly Vaskel, its
+# main window (the plan editor, made later, has the same title; xdotool's name match alone
+# also takes the reminder bar).
+vaskel_main_window() {
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$1" --name '^Vaskel$' 2>/dev/null); do
+    [ "$(xprop -id "$id" -notype _NET_WM_NAME 2>/dev/null)" = '_NET_WM_NAME = "Vaskel"' ] && { echo "$id"; return 0; }
+  done
+  return 1
+}
+# launch_vaskel LOG [PREFIX...]: starts $vaskel in the background, behind the PREFIX command
+# when one is given (env with the variables of a run), its output in LOG.out and LOG.err;
+# adds it to $pids and sets $vaskel_pid.
+launch_vaskel() {
+  local log=$1
+  shift
+  "$@" "$vaskel" >"$log.out" 2>"$log.err" &
+  vaskel_pid=$!
+  pids+=("$vaskel_pid")
+}
+# start_vaskel LOG [PREFIX...]: launch_vaskel, then waits up to 30 s for the main window and
+# activates it. Sets $main to its id; returns 1, with $main empty, when none came.
+start_vaskel() {
+  launch_vaskel "$@"
+  main=""
+  wait_for 300 vaskel_main_window "$vaskel_pid" || return 1
+  main=$(vaskel_main_window "$vaskel_pid")
+  xdotool windowactivate --sync "$main" >/dev/null 2>&1
+  return 0
+}

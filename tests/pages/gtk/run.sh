@@ -205,16 +205,12 @@ photograph_plans() {
 photograph() {
   local theme=$1 pid id
   node "$here/seeds/main.mjs" "$data" "shot-$theme" || { fail "seed of the $theme screenshot"; return; }
-  "$vaskel" >"$HOME/vaskel-$theme.out" 2>"$HOME/vaskel-$theme.err" &
-  pid=$!
-  pids+=("$pid")
-  if ! wait_for 300 sh -c "xdotool search --onlyvisible --pid $pid --name '^Vaskel\$' | grep -q ."; then
+  if ! start_vaskel "$HOME/vaskel-$theme"; then
     fail "vaskel shows the main page ($theme)" "$(tail -n 3 "$HOME/vaskel-$theme.err" | tr '\n' ' ')"
-    kill "$pid" 2>/dev/null
+    kill "$vaskel_pid" 2>/dev/null
     return
   fi
-  id=$(xdotool search --onlyvisible --pid "$pid" --name '^Vaskel$' | head -n1)
-  xdotool windowactivate --sync "$id" >/dev/null 2>&1
+  pid=$vaskel_pid id=$main
   if [ "$theme" = light ]; then
     shoot "$id" "$shots/main-light-notice.png" && pass "screenshot with the overdue notice (light)" ||
       fail "screenshot with the overdue notice (light)" "the window never settled"
@@ -250,16 +246,12 @@ photograph_views() {
   local theme=$1 pid id cell x y wx wy
   cell=$(node "$here/seeds/calendar.mjs" "$data" "shot-$theme") || { fail "seed of the $theme calendar screenshots"; return; }
   read -r x y <<<"$cell"
-  "$vaskel" >"$HOME/vaskel-views-$theme.out" 2>"$HOME/vaskel-views-$theme.err" &
-  pid=$!
-  pids+=("$pid")
-  if ! wait_for 300 sh -c "xdotool search --onlyvisible --pid $pid --name '^Vaskel\$' | grep -q ."; then
+  if ! start_vaskel "$HOME/vaskel-views-$theme"; then
     fail "vaskel shows the calendar ($theme)" "$(tail -n 3 "$HOME/vaskel-views-$theme.err" | tr '\n' ' ')"
-    kill "$pid" 2>/dev/null
+    kill "$vaskel_pid" 2>/dev/null
     return
   fi
-  id=$(xdotool search --onlyvisible --pid "$pid" --name '^Vaskel$' | head -n1)
-  xdotool windowactivate --sync "$id" >/dev/null 2>&1
+  pid=$vaskel_pid id=$main
   # Settled with the month's overdue notice up, which Escape then dismisses.
   shoot "$id" "$work/views-notice.png"
   xdotool key Escape
@@ -318,16 +310,12 @@ shows_dialog() {
 photograph_reports() {
   local theme=$1 pid id x y expected line
   node "$here/seeds/reports.mjs" "$data" "shot-$theme" || { fail "seed of the $theme report screenshots"; return; }
-  "$vaskel" >"$HOME/vaskel-reports-$theme.out" 2>"$HOME/vaskel-reports-$theme.err" &
-  pid=$!
-  pids+=("$pid")
-  if ! wait_for 300 sh -c "xdotool search --onlyvisible --pid $pid --name '^Vaskel\$' | grep -q ."; then
+  if ! start_vaskel "$HOME/vaskel-reports-$theme"; then
     fail "vaskel shows the main page for the reports ($theme)" "$(tail -n 3 "$HOME/vaskel-reports-$theme.err" | tr '\n' ' ')"
-    kill "$pid" 2>/dev/null
+    kill "$vaskel_pid" 2>/dev/null
     return
   fi
-  id=$(xdotool search --onlyvisible --pid "$pid" --name '^Vaskel$' | head -n1)
-  xdotool windowactivate --sync "$id" >/dev/null 2>&1
+  pid=$vaskel_pid id=$main
   shoot "$id" "$work/reports-notice.png"
   xdotool key Escape
   shoot "$id" "$work/reports-main.png"
@@ -372,16 +360,12 @@ photograph_reports() {
 photograph_settings() {
   local theme=$1 pid id x y
   node "$here/seeds/settings.mjs" "$data" "shot-$theme" || { fail "seed of the $theme settings screenshots"; return; }
-  "$vaskel" >"$HOME/vaskel-settings-$theme.out" 2>"$HOME/vaskel-settings-$theme.err" &
-  pid=$!
-  pids+=("$pid")
-  if ! wait_for 300 sh -c "xdotool search --onlyvisible --pid $pid --name '^Vaskel\$' | grep -q ."; then
+  if ! start_vaskel "$HOME/vaskel-settings-$theme"; then
     fail "vaskel shows the main page for the settings ($theme)" "$(tail -n 3 "$HOME/vaskel-settings-$theme.err" | tr '\n' ' ')"
-    kill "$pid" 2>/dev/null
+    kill "$vaskel_pid" 2>/dev/null
     return
   fi
-  id=$(xdotool search --onlyvisible --pid "$pid" --name '^Vaskel$' | head -n1)
-  xdotool windowactivate --sync "$id" >/dev/null 2>&1
+  pid=$vaskel_pid id=$main
   shoot "$id" "$work/reports-main.png"
   read -r x y < <(xwininfo -id "$id" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} END {print x, y}')
   xdotool mousemove $((x + 253)) $((y + 728)) click 1
@@ -404,16 +388,12 @@ photograph_settings() {
 photograph_data() {
   local theme=$1 pid id x y differing target chooser
   node "$here/seeds/data.mjs" "$data" "shot-$theme" || { fail "seed of the $theme export screenshot"; return; }
-  "$vaskel" >"$HOME/vaskel-data-$theme.out" 2>"$HOME/vaskel-data-$theme.err" &
-  pid=$!
-  pids+=("$pid")
-  if ! wait_for 300 sh -c "xdotool search --onlyvisible --pid $pid --name '^Vaskel\$' | grep -q ."; then
+  if ! start_vaskel "$HOME/vaskel-data-$theme"; then
     fail "vaskel shows the main page for the export ($theme)" "$(tail -n 3 "$HOME/vaskel-data-$theme.err" | tr '\n' ' ')"
-    kill "$pid" 2>/dev/null
+    kill "$vaskel_pid" 2>/dev/null
     return
   fi
-  id=$(xdotool search --onlyvisible --pid "$pid" --name '^Vaskel$' | head -n1)
-  xdotool windowactivate --sync "$id" >/dev/null 2>&1
+  pid=$vaskel_pid id=$main
   shoot "$id" "$work/data-main.png"
   read -r x y < <(xwininfo -id "$id" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} END {print x, y}')
   # The sidebar's export "JSON" in the 1280 by 820 window.

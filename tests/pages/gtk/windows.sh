@@ -63,16 +63,12 @@ shoot_live() {
 photograph_windows() {
   local theme=$1 pid main editor drawer right t0 ms x y w h hints state
   node "$here/seeds/main.mjs" "$data" "shot-$theme" || { fail "seed of the $theme window screenshots"; return; }
-  "$vaskel" >"$HOME/vaskel-windows-$theme.out" 2>"$HOME/vaskel-windows-$theme.err" &
-  pid=$!
-  pids+=("$pid")
-  if ! wait_for 300 sh -c "xdotool search --onlyvisible --pid $pid --name '^Vaskel\$' | grep -q ."; then
+  if ! start_vaskel "$HOME/vaskel-windows-$theme"; then
     fail "vaskel shows the main page for the windows ($theme)" "$(tail -n 3 "$HOME/vaskel-windows-$theme.err" | tr '\n' ' ')"
-    kill "$pid" 2>/dev/null
+    kill "$vaskel_pid" 2>/dev/null
     return
   fi
-  main=$(xdotool search --onlyvisible --pid "$pid" --name '^Vaskel$' | head -n1)
-  xdotool windowactivate --sync "$main" >/dev/null 2>&1
+  pid=$vaskel_pid
   shoot "$main" "$work/windows-notice.png"
   xdotool key Escape
   shoot "$main" "$work/windows-main.png"
