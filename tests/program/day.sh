@@ -51,7 +51,9 @@ require_tools Xvfb openbox xdotool xprop xwininfo import convert python3
 x_session_signal=KILL
 x_session_workdir
 # The whole day takes two to four minutes; a run that hangs is ended and counts as failed.
-( sleep 720; echo "day: gave up after 12 minutes" >&2; kill -TERM $$ ) &
+# The watchdog sleeps a second at a time: killed at the end, it leaves no sleep behind that
+# would hold the output open (test.sh reads it through a pipe until every writer is gone).
+( for _ in $(seq 1 720); do sleep 1; done; echo "day: gave up after 12 minutes" >&2; kill -TERM $$ ) &
 pids+=($!)
 start_x_session
 rm -rf "$shots"
