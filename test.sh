@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test suite: the C++ tests (plain, under
 # AddressSanitizer + UndefinedBehaviorSanitizer, and under ThreadSanitizer), clang's check of
-# the lock annotations, the page tests in Chromium, the desktop smoke tests under Xvfb, a brief
-# kill loop of the back end and brief runs of the libFuzzer harnesses.
+# the lock annotations, the page tests in Chromium and WebKitGTK, the desktop suites under Xvfb
+# (a person's day among them), brief kill loops of the back end and of the program, and brief
+# runs of the libFuzzer harnesses.
 # Exits non-zero on any failure.
 set -uo pipefail
 cd "$(dirname "$0")"
@@ -65,27 +66,55 @@ cpp_suite asan build/asan -DCMAKE_BUILD_TYPE=Debug -DVASKEL_SANITIZE=address -DV
 cpp_suite tsan build/tsan -DCMAKE_BUILD_TYPE=Debug -DVASKEL_SANITIZE=thread -DVASKEL_DESKTOP=OFF -DVASKEL_BENCH=OFF
 
 # Script suites print a last line "NAME: P passed, F failed[, K skipped]" and exit non-zero on
-# failure. The
-# first is clang's check of the lock annotations over the libraries of the release build.
-for suite in scripts/check_thread_safety.py tests/pages/run.sh tests/smoke/run.sh tests/popup/run.sh tests/program/run.sh tests/program/reminders.sh tests/program/day.sh tests/program/kill_loop.sh tests/fuzz/run.sh tests/reports/run.sh; do
-  [ -x "$suite" ] || continue
-  echo "== $suite"
-  started=$SECONDS
-  log=$(mktemp)
-  VASKEL_BUILD=build/release VASKEL_BUILD_DIR=build/release "$suite" build/release 2>&1 | tee "$log"
-  status=${PIPESTATUS[0]}
+# failure.
+# count_suite SUITE LOG STATUS: adds the suite's figures to ours.
+count_suite() {
+  local suite=$1 log=$2 status=$3 line
   line=$(grep -E '^[a-z-]+: [0-9]+ passed, [0-9]+ failed' "$log" | tail -n 1)
   if [ -n "$line" ]; then
     passed=$((passed + $(sed -E 's/.*: ([0-9]+) passed.*/\1/' <<<"$line")))
     failed=$((failed + $(sed -E 's/.* ([0-9]+) failed.*/\1/' <<<"$line")))
     grep -qE 'skipped$' <<<"$line" && skipped=$((skipped + $(sed -E 's/.* ([0-9]+) skipped$/\1/' <<<"$line")))
-  elif [ $status -ne 0 ]; then
+  elif [ "$status" -ne 0 ]; then
     failed=$((failed + 1))
   fi
-  [ $status -eq 0 ] || failed_suites+=("$suite")
+  [ "$status" -eq 0 ] || failed_suites+=("$suite")
+}
+
+# The fuzz runs need neither a display nor the wall clock: they run niced beside the day
+# suite, which mostly waits on the program it drives, and are told of after the others.
+fuzz_suite=tests/fuzz/run.sh
+fuzz_log=$(mktemp)
+fuzz_pid=
+start_fuzz() {
+  [ -x "$fuzz_suite" ] || return 0
+  fuzz_started=$SECONDS
+  nice -n 10 env VASKEL_BUILD=build/release "$fuzz_suite" build/release >"$fuzz_log" 2>&1 &
+  fuzz_pid=$!
+}
+
+# The first is clang's check of the lock annotations over the libraries of the release build.
+for suite in scripts/check_thread_safety.py tests/pages/run.sh tests/smoke/run.sh tests/popup/run.sh tests/program/run.sh tests/program/reminders.sh tests/program/day.sh tests/program/kill_loop.sh tests/reports/run.sh; do
+  [ -x "$suite" ] || continue
+  [ "$suite" = tests/program/day.sh ] && start_fuzz
+  echo "== $suite"
+  started=$SECONDS
+  log=$(mktemp)
+  VASKEL_BUILD=build/release VASKEL_BUILD_DIR=build/release "$suite" build/release 2>&1 | tee "$log"
+  count_suite "$suite" "$log" "${PIPESTATUS[0]}"
   rm -f "$log"
   echo "-- $suite took $((SECONDS - started)) s"
 done
+[ -n "$fuzz_pid" ] || start_fuzz
+if [ -n "$fuzz_pid" ]; then
+  wait "$fuzz_pid"
+  fuzz_status=$?
+  echo "== $fuzz_suite (beside the day suite)"
+  cat "$fuzz_log"
+  count_suite "$fuzz_suite" "$fuzz_log" "$fuzz_status"
+  echo "-- $fuzz_suite ended within $((SECONDS - fuzz_started)) s of its start"
+fi
+rm -f "$fuzz_log"
 
 if [ ${#failed_suites[@]} -gt 0 ]; then
   echo "failing: ${failed_suites[*]}"
