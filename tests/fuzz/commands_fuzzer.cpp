@@ -21,6 +21,7 @@
 #include "commands/plan_commands.h"
 #include "commands/settings_commands.h"
 #include "commands/tag_commands.h"
+#include "fuzz/fuzz_checks.h"
 #include "store/saver.h"
 #include "store/settings.h"
 #include "support/headless_fixture.h"
@@ -28,23 +29,14 @@
 namespace {
 
 using namespace vaskel;
+using fuzz::check;
+using fuzz::check_id_index;
 
-class UnsyncedFileSystem final : public PosixFileSystem {
- public:
-  int fsync(int) override { return 0; }
-};
-
-void check(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "commands fuzzer: %s\n", what);
-    std::abort();
-  }
-}
 
 testing::HeadlessFixture& fixture() {
   static testing::HeadlessFixture* made = [] {
     if (::access("/dev/shm", W_OK) == 0) ::setenv("TMPDIR", "/dev/shm", 1);
-    static UnsyncedFileSystem files;
+    static fuzz::UnsyncedFileSystem files;
     set_file_system(&files);
     auto registry = std::make_shared<CommandRegistry>();
     check(register_plan_commands(*registry).ok(), "plan commands");
@@ -84,11 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Json* id = find_key(plan, "id");
     if (id != nullptr && id->is_string()) check(ids.insert(id->get<std::string>()).second, "an id twice");
   }
-  for (const auto& [id, position] : store.id_index) {
-    check(position < store.plans.size(), "an index past the list");
-    const Json* stored = find_key(store.plans[position], "id");
-    check(stored != nullptr && stored->is_string() && *stored == id, "an index that points elsewhere");
-  }
+  check_id_index(store);
   // Keeps every run about as fast as the first: each deletion rewrites every tombstone, and
   // each settings change the whole settings, which the tags and keys of the inputs grow.
   const Json* tags = find_key(store.settings, "tags");

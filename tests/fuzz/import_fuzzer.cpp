@@ -16,6 +16,7 @@
 
 #include "backup/json_import.h"
 #include "base/file_system.h"
+#include "fuzz/fuzz_checks.h"
 #include "store/data_folder.h"
 #include "store/import_merge.h"
 #include "store/plan_record.h"
@@ -25,18 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace vaskel;
+using fuzz::check;
+using fuzz::check_id_index;
 
-class UnsyncedFileSystem final : public PosixFileSystem {
- public:
-  int fsync(int) override { return 0; }
-};
-
-void check(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "import fuzzer: %s\n", what);
-    std::abort();
-  }
-}
 
 void prepare_once() {
   static const bool prepared = [] {
@@ -44,7 +36,7 @@ void prepare_once() {
     const fs::path home = base / ("vaskel-import-fuzz-" + std::to_string(::getpid()));
     fs::create_directories(home / "Vaskel" / "data");
     ::setenv("XDG_DATA_HOME", home.c_str(), 1);
-    static UnsyncedFileSystem files;
+    static fuzz::UnsyncedFileSystem files;
     set_file_system(&files);
     return true;
   }();
@@ -77,10 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(id != nullptr && id->is_string(), "a plan without an id text");
     check(ids.insert(id->get<std::string>()).second, "an id twice");
   }
-  for (const auto& [id, position] : store.id_index) {
-    check(position < store.plans.size(), "an index past the list");
-    const Json* stored = find_key(store.plans[position], "id");
-    check(stored != nullptr && stored->is_string() && *stored == id, "an index that points elsewhere");
-  }
+  check_id_index(store);
   return 0;
 }

@@ -17,6 +17,7 @@
 
 #include "base/file_system.h"
 #include "base/json.h"
+#include "fuzz/fuzz_checks.h"
 #include "fuzz/memory_files.h"
 #include "store/data_folder.h"
 #include "store/load.h"
@@ -28,6 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace vaskel;
+using fuzz::check;
+using fuzz::check_id_index;
 
 constexpr std::string_view kSeparator = "\n--8<--\n";
 constexpr const char* kNames[] = {"plans.json", "plans-archive.json", "tombstones.json", "settings.json"};
@@ -53,12 +56,6 @@ const fs::path& data_folder() {
   return folder;
 }
 
-void check(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "load fuzzer: %s\n", what);
-    std::abort();
-  }
-}
 
 // Lays the input's files out in memory, in place of the last run's.
 void lay_out(const fs::path& folder, std::string_view input) {
@@ -103,11 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(id != nullptr && id->is_string() && !id->get_ref<const std::string&>().empty(), "a plan without an id");
     check(ids.insert(id->get<std::string>()).second, "an id twice");
   }
-  for (const auto& [id, position] : store.id_index) {
-    check(position < store.plans.size(), "an index past the list");
-    const Json* stored = find_key(store.plans[position], "id");
-    check(stored != nullptr && stored->is_string() && *stored == id, "an index that points elsewhere");
-  }
+  check_id_index(store);
 
   // What the store writes reads back as the same list.
   if (!write_paused()) {

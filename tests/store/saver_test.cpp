@@ -85,6 +85,19 @@ class SaverTest : public ::testing::Test {
     guarded_->store.archive_dirty = true;
   }
   Store& store() { return guarded_->store; }
+  // Starts `saver` on one plan titled "a" and holds its write of plans.json at the fsync; false
+  // when the write never got there.
+  bool start_write_held_at_fsync(Saver& saver) {
+    saver.start(guarded_, clock_);
+    change_plans(R"([{"id": "1", "title": "a"}])");
+    store().archive_dirty = false;
+    files_.hold(FileStep::kFsync);
+    {
+      std::lock_guard lock(guarded_->mutex);
+      saver.request_save(store());
+    }
+    return files_.wait_until_held(kLongWait);
+  }
   int plan_writes() { return files_.renames_onto(home_ / "plans.json"); }
   int archive_writes() { return files_.renames_onto(home_ / "plans-archive.json"); }
 
@@ -546,15 +559,7 @@ TEST_F(SaverTest, KeptTextsSaveWhatAFreshSerialisationWould) {
 
 TEST_F(SaverTest, ACommandDuringAWriteNeitherWaitsNorCountsAsWritten) {
   Saver saver;
-  saver.start(guarded_, clock_);
-  change_plans(R"([{"id": "1", "title": "a"}])");
-  store().archive_dirty = false;
-  files_.hold(FileStep::kFsync);
-  {
-    std::lock_guard lock(guarded_->mutex);
-    saver.request_save(store());
-  }
-  ASSERT_TRUE(files_.wait_until_held(kLongWait));
+  ASSERT_TRUE(start_write_held_at_fsync(saver));
   ASSERT_TRUE(guarded_->mutex.try_lock()) << "the saver keeps the store lock across its fsync";
   store().plans[0]["title"] = "b";
   plan_changed(store(), store().plans[0]);
@@ -581,15 +586,7 @@ TEST_F(SaverTest, ACommandDuringAWriteNeitherWaitsNorCountsAsWritten) {
 // during its write rather than leaving the flag set until the next change.
 TEST_F(SaverTest, AChangeDuringAWriteIsWrittenAfterItWithoutARequest) {
   Saver saver;
-  saver.start(guarded_, clock_);
-  change_plans(R"([{"id": "1", "title": "a"}])");
-  store().archive_dirty = false;
-  files_.hold(FileStep::kFsync);
-  {
-    std::lock_guard lock(guarded_->mutex);
-    saver.request_save(store());
-  }
-  ASSERT_TRUE(files_.wait_until_held(kLongWait));
+  ASSERT_TRUE(start_write_held_at_fsync(saver));
   {
     std::lock_guard lock(guarded_->mutex);
     store().plans[0]["title"] = "b";
@@ -608,15 +605,7 @@ TEST_F(SaverTest, AChangeDuringAWriteIsWrittenAfterItWithoutARequest) {
 // so the older bytes never end on disk, and the saver's late word changes nothing.
 TEST_F(SaverTest, AWriteOnAnotherThreadWaitsForTheSaversAndLandsAfterIt) {
   Saver saver;
-  saver.start(guarded_, clock_);
-  change_plans(R"([{"id": "1", "title": "a"}])");
-  store().archive_dirty = false;
-  files_.hold(FileStep::kFsync);
-  {
-    std::lock_guard lock(guarded_->mutex);
-    saver.request_save(store());
-  }
-  ASSERT_TRUE(files_.wait_until_held(kLongWait));
+  ASSERT_TRUE(start_write_held_at_fsync(saver));
   {
     std::lock_guard lock(guarded_->mutex);
     store().plans[0]["title"] = "b";
