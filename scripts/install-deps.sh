@@ -6,7 +6,7 @@ set -euo pipefail
 
 build_packages=(
   build-essential cmake ninja-build pkg-config
-  nlohmann-json3-dev libssl-dev libbrotli-dev zlib1g-dev
+  nlohmann-json3-dev libsimdjson-dev libssl-dev libbrotli-dev zlib1g-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev

@@ -1,5 +1,5 @@
-// JSON helpers over nlohmann::json. Its `json` keeps object keys sorted, so every object we
-// write comes out key-sorted. Plans and settings are read by key with these helpers, never
+// JSON helpers over nlohmann's values with our sorted object type, so every object we write
+// comes out key-sorted. Plans and settings are read by key with these helpers, never
 // with operator[], which would insert a missing key.
 #pragma once
 
@@ -11,10 +11,11 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
+#include "base/sorted_map.h"
 
 namespace vaskel {
 
-using Json = nlohmann::json;
+using Json = nlohmann::basic_json<SortedMap>;
 
 // The nesting limit for every JSON text read from outside (files, commands, imports).
 inline constexpr int kMaxJsonDepth = 128;
@@ -23,6 +24,11 @@ inline constexpr int kMaxJsonDepth = 128;
 // than `max_depth` are refused ("JSON 嵌套层数过多") as the parser reaches that depth, so a
 // syntax error before it is reported instead; never throws. Strings must be valid UTF-8.
 Result<Json> parse_json(std::string_view text, int max_depth = kMaxJsonDepth);
+
+// The same reading by nlohmann's own parser alone: what parse_json gives for every text, but
+// for "-0", an unsigned zero there and a signed one here. parse_json falls back to it for
+// every text the fast parser refuses, so its error texts are the ones shown.
+Result<Json> parse_json_with_nlohmann(std::string_view text, int max_depth = kMaxJsonDepth);
 
 // Compact text ("{"a":1}"), UTF-8 kept as is; invalid UTF-8 in a string becomes U+FFFD
 // instead of throwing.

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "support/same_json.h"
 
 namespace vaskel {
 namespace {
@@ -64,6 +67,80 @@ TEST(ParseJsonTest, BadTextsGiveErrorsNotExceptions) {
     EXPECT_FALSE(parsed.ok()) << text;
     EXPECT_FALSE(parsed.error().empty());
   }
+}
+
+// parse_json reads with simdjson and falls back to nlohmann; every text must read as nlohmann
+// alone reads it, values and kinds alike, and a refused one with nlohmann's own error text.
+// Repeated and disordered members are here as well: both builders sort an object as it closes.
+TEST(ParseJsonTest, ReadsEveryTextAsNlohmannDoes) {
+  const std::vector<std::string> texts = {
+      // What the data files hold, and kinds the fast parser reads differently by itself.
+      R"({"plans":[{"id":"a1","importance":3,"remindAt":null,"tags":["会议"],"snoozed":0}]})",
+      "5", "-5", "0", "-0", "-0.0", "1.0", "1e2", "1E+2", "2.5e-3", "1e-400", "0.1", "123456789012345678",
+      "9223372036854775807", "9223372036854775808", "18446744073709551615",
+      // Past 64 bits and past a double: the fast parser refuses, nlohmann reads them.
+      "18446744073709551616", "-9223372036854775809", "1e400", "-1e400",
+      // Members out of order and repeated: sorted, the last value kept.
+      R"({"b":1,"a":2,"c":3})", R"({"a":1,"a":2})", R"({"b":{"y":1,"x":2},"a":[{"d":0,"c":1}],"b":3})",
+      R"({"":1," ":2,"\u0000":3,"é":4,"e":5})",
+      // Strings: escapes, a pair of surrogates, a NUL, and refusals.
+      R"("a\u0000b\n\t\"\\\/")", R"("\ud83d\ude00")", R"("\u00e9")", R"("\ud800")", R"("\udc00")",
+      R"("\ud800\u0041")", "\"\xFF\"", "\"\xED\xA0\x80\"", "\"\x01\"", "\"\xE4\xB8\"",
+      // Refused shapes.
+      "", " ", "{", "[1,]", R"({"a":1} x)", "nul", "{'a':1}", "[1] // comment", "01", "+1", ".5", "1.", "[1 2]",
+      R"({"a" 1})", "{1:2}", "\"abc", "tru", "NaN", "Infinity", "\xEF\xBB\xBF", "[\xEF\xBB\xBF 1]",
+      // Nesting at and past the limit, and a syntax error before the limit is reached.
+      nested_arrays(kMaxJsonDepth), nested_arrays(kMaxJsonDepth + 1), nested_objects(kMaxJsonDepth),
+      nested_objects(kMaxJsonDepth + 1), nested_arrays(2000), std::string(1100, '['), "[[[1,]" + nested_arrays(200),
+      // Whitespace around and inside, and a byte-order mark.
+      " \t\r\n[ 1 , { \"a\" : true } ]\n", "\xEF\xBB\xBF{\"a\":false}",
+  };
+  for (const std::string& text : texts) {
+    const Result<Json> fast = parse_json(text);
+    const Result<Json> reference = parse_json_with_nlohmann(text);
+    ASSERT_EQ(fast.ok(), reference.ok()) << text;
+    if (reference.ok()) {
+      EXPECT_TRUE(testing::same_json(*fast, *reference)) << text << " read as " << fast->dump();
+      // Our builder against nlohmann's own, which inserts member by member.
+      EXPECT_TRUE(testing::same_json(*reference, Json::parse(text))) << text;
+    } else {
+      EXPECT_EQ(fast.error(), reference.error()) << text;
+    }
+  }
+  // Under a lower limit too: past it the fast parser must hand the text on, not refuse it.
+  for (const std::string& text : {nested_arrays(3), nested_arrays(4), std::string("[1,[2,[3,[4]]]]"), std::string("[[[[1,]")}) {
+    const Result<Json> fast = parse_json(text, 3);
+    const Result<Json> reference = parse_json_with_nlohmann(text, 3);
+    ASSERT_EQ(fast.ok(), reference.ok()) << text;
+    if (!reference.ok()) {
+      EXPECT_EQ(fast.error(), reference.error()) << text;
+    }
+  }
+}
+
+// Members are sorted once as an object closes; inserted one by one in order, 200,000 members
+// given last to first would take minutes. Both readings: the fast one, and nlohmann's for a
+// text that turns out bad at its end.
+TEST(ParseJsonTest, AManyMemberedObjectOutOfOrderReadsInOnePass) {
+  constexpr int kMembers = 200000;
+  std::string text = "{";
+  for (int i = kMembers; i > 0; --i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + (i > 1 ? "," : "");
+  const Result<Json> read = parse_json(text + "}");
+  ASSERT_TRUE(read.ok());
+  ASSERT_EQ(read->size(), static_cast<std::size_t>(kMembers));
+  EXPECT_EQ(read->begin().key(), "k1");
+  EXPECT_EQ(read->at("k77777").get<int>(), 77777);
+  EXPECT_FALSE(parse_json(text + ",}").ok());
+}
+
+TEST(ParseJsonTest, KeepsTheKindsNlohmannGives) {
+  const Result<Json> value = parse_json("[5,-5,1.0,9223372036854775808,18446744073709551616]");
+  ASSERT_TRUE(value.ok());
+  EXPECT_TRUE((*value)[0].is_number_unsigned());
+  EXPECT_TRUE((*value)[1].is_number_integer() && !(*value)[1].is_number_unsigned());
+  EXPECT_TRUE((*value)[2].is_number_float());
+  EXPECT_TRUE((*value)[3].is_number_unsigned());
+  EXPECT_TRUE((*value)[4].is_number_float());
 }
 
 TEST(DumpCompactTest, SortedKeysAndRawUtf8) {

@@ -27,7 +27,7 @@ fi
 log=$(mktemp)
 if ! CC=clang-14 CXX=clang++-14 cmake -S "$repo" -B "$build" -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DVASKEL_SANITIZE=fuzzer -DVASKEL_FUZZ_SANITIZERS="$sanitizers" -DVASKEL_DESKTOP=OFF -DVASKEL_BENCH=OFF >"$log" 2>&1 ||
-   ! cmake --build "$build" -j "${VASKEL_JOBS:-6}" --target fuzz_load fuzz_import fuzz_commands >>"$log" 2>&1; then
+   ! cmake --build "$build" -j "${VASKEL_JOBS:-6}" --target fuzz_load fuzz_import fuzz_commands fuzz_json >>"$log" 2>&1; then
   tail -n 40 "$log"
   rm -f "$log"
   echo "fuzz: build failed"
@@ -36,7 +36,7 @@ if ! CC=clang-14 CXX=clang++-14 cmake -S "$repo" -B "$build" -G Ninja -Wno-dev -
 fi
 rm -f "$log"
 
-for name in load import commands; do
+for name in load import commands json; do
   scratch=$(mktemp -d)
   cp "$repo/tests/fuzz/corpus/$name/"* "$scratch/"
   mkdir -p "$build/crashes/$name"
