@@ -40,11 +40,14 @@ class SortedMap : public std::vector<std::pair<Key, T>> {
 
   template <class K>
   iterator find(const K& key) {
-    const iterator it = lower_bound(key);
-    return it != this->end() && !(key < it->first) ? it : this->end();
+    return this->begin() + (std::as_const(*this).find(key) - this->cbegin());
   }
   template <class K>
   const_iterator find(const K& key) const {
+    // A plan has about twenty members: comparing lengths first beats halving by order there.
+    if (this->size() <= kScannedSize) {
+      return std::find_if(this->begin(), this->end(), [&key](const value_type& member) { return member.first == key; });
+    }
     const const_iterator it = lower_bound(key);
     return it != this->end() && !(key < it->first) ? it : this->end();
   }
@@ -118,6 +121,8 @@ class SortedMap : public std::vector<std::pair<Key, T>> {
   }
 
  private:
+  static constexpr size_type kScannedSize = 32;
+
   template <class K>
   iterator lower_bound(const K& key) {
     // Members usually arrive in key order, so the end is checked first.

@@ -67,18 +67,6 @@ wait_exit() {
 }
 
 # --- windows ---------------------------------------------------------------------------------
-# The program's managed window with exactly that title (its id), when it is on screen.
-visible_window() {
-  local id
-  for id in $(xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -o '0x[0-9a-f]*'); do
-    [ "$(xprop -id "$id" -notype _NET_WM_NAME 2>/dev/null)" = "_NET_WM_NAME = \"$1\"" ] || continue
-    [ "$(xprop -id "$id" -notype _NET_WM_PID 2>/dev/null)" = "_NET_WM_PID = $vaskel_pid" ] || continue
-    xwininfo -id "$id" 2>/dev/null | grep -q IsViewable || return 1
-    echo "$id"
-    return 0
-  done
-  return 1
-}
 window_gone() { ! visible_window "$1" >/dev/null; }
 # The plan editor: the program's other window titled Vaskel (beside $main). It stays mapped
 # while hidden, with an empty shape, so that its page keeps running.

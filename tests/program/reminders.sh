@@ -83,18 +83,6 @@ json.dump({"miniBarVisible": True, "theme": theme}, open(os.path.join(folder, "s
 PYTHON
 }
 
-# The program's managed window with exactly that title (its id), when it is on screen.
-visible_window() {
-  local id
-  for id in $(xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -o '0x[0-9a-f]*'); do
-    [ "$(xprop -id "$id" -notype _NET_WM_NAME 2>/dev/null)" = "_NET_WM_NAME = \"$1\"" ] || continue
-    [ "$(xprop -id "$id" -notype _NET_WM_PID 2>/dev/null)" = "_NET_WM_PID = $vaskel_pid" ] || continue
-    xwininfo -id "$id" 2>/dev/null | grep -q IsViewable || return 1
-    echo "$id"
-    return 0
-  done
-  return 1
-}
 geometry() {
   xwininfo -id "$1" 2>/dev/null | awk '/^  Width:/ {w=$2} /^  Height:/ {h=$2}
     /Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4} END {print w, h, x, y}'

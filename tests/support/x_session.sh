@@ -107,6 +107,19 @@ vaskel_main_window() {
   done
   return 1
 }
+# visible_window TITLE: the id of $vaskel_pid's managed window titled exactly TITLE, when it is
+# on screen.
+visible_window() {
+  local id
+  for id in $(xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -o '0x[0-9a-f]*'); do
+    [ "$(xprop -id "$id" -notype _NET_WM_NAME 2>/dev/null)" = "_NET_WM_NAME = \"$1\"" ] || continue
+    [ "$(xprop -id "$id" -notype _NET_WM_PID 2>/dev/null)" = "_NET_WM_PID = $vaskel_pid" ] || continue
+    xwininfo -id "$id" 2>/dev/null | grep -q IsViewable || return 1
+    echo "$id"
+    return 0
+  done
+  return 1
+}
 # launch_vaskel LOG [PREFIX...]: starts $vaskel in the background, behind the PREFIX command
 # when one is given (env with the variables of a run), its output in LOG.out and LOG.err;
 # adds it to $pids and sets $vaskel_pid.
