@@ -94,6 +94,8 @@ TEST(ParseJsonTest, ReadsEveryTextAsNlohmannDoes) {
       nested_objects(kMaxJsonDepth + 1), nested_arrays(2000), std::string(1100, '['), "[[[1,]" + nested_arrays(200),
       // Whitespace around and inside, and a byte-order mark.
       " \t\r\n[ 1 , { \"a\" : true } ]\n", "\xEF\xBB\xBF{\"a\":false}",
+      // nlohmann skips a second mark itself and ends a text at a NUL; the fast parser refuses both.
+      "\xEF\xBB\xBF\xEF\xBB\xBF[1]", std::string("[1]\0x", 5), std::string("1\0", 2),
   };
   for (const std::string& text : texts) {
     const Result<Json> fast = parse_json(text);
@@ -102,7 +104,8 @@ TEST(ParseJsonTest, ReadsEveryTextAsNlohmannDoes) {
     if (reference.ok()) {
       EXPECT_TRUE(testing::same_json(*fast, *reference)) << text << " read as " << fast->dump();
       // Our builder against nlohmann's own, which inserts member by member.
-      EXPECT_TRUE(testing::same_json(*reference, Json::parse(text))) << text;
+      const Json own = Json::parse(testing::without_one_byte_order_mark(text), nullptr, /*allow_exceptions=*/false);
+      EXPECT_TRUE(!own.is_discarded() && testing::same_json(*reference, own)) << text;
     } else {
       EXPECT_EQ(fast.error(), reference.error()) << text;
     }

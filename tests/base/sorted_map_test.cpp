@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -14,11 +15,14 @@ namespace {
 // every file we write keeps its bytes. The same random edits go to both and their texts agree.
 TEST(SortedMapTest, EditsGiveWhatStdMapObjectsGave) {
   std::mt19937 random(26);
-  const std::vector<std::string> keys = {"", "a", "A", "ab", "b", "id", "importance", "remindAt", "z", "计划", "é", std::string("a\0b", 3)};
+  std::size_t largest = 0;
+  std::vector<std::string> keys = {"", "a", "A", "ab", "b", "id", "importance", "remindAt", "z", "计划", "é", std::string("a\0b", 3)};
+  // Enough keys for objects past the size that is scanned rather than halved.
+  for (int i = 0; i < 60; ++i) keys.push_back("k" + std::to_string(i));
   for (int round = 0; round < 200; ++round) {
     Json ours = Json::object();
     nlohmann::json theirs = nlohmann::json::object();
-    for (int step = 0; step < 40; ++step) {
+    for (int step = 0; step < 150; ++step) {
       const std::string& key = keys[random() % keys.size()];
       const int value = static_cast<int>(random() % 100);
       switch (random() % 5) {
@@ -44,10 +48,12 @@ TEST(SortedMapTest, EditsGiveWhatStdMapObjectsGave) {
           break;
       }
       ASSERT_EQ(ours.dump(), theirs.dump()) << "round " << round << " step " << step;
+      largest = std::max(largest, ours.size());
     }
     ASSERT_EQ(Json::parse(theirs.dump()), ours);
     ASSERT_EQ(Json::parse(theirs.dump()).dump(), theirs.dump());
   }
+  EXPECT_GT(largest, 40u);
 }
 
 TEST(SortedMapTest, LooksUpByAnyTextAndNeverInsertsOnFind) {

@@ -23,7 +23,8 @@ void check_reading(std::string_view text, int max_depth) {
     fuzz::check(testing::same_json(*fast, *reference), "the parsers read different values");
     fuzz::check(dump_compact(*fast) == dump_compact(*reference), "the values write different texts");
     // Our tree builder against nlohmann's own, which inserts member by member.
-    fuzz::check(testing::same_json(*reference, Json::parse(text)), "the tree builders differ");
+    const Json own = Json::parse(testing::without_one_byte_order_mark(text), nullptr, /*allow_exceptions=*/false);
+    fuzz::check(!own.is_discarded() && testing::same_json(*reference, own), "the tree builders differ");
   } else {
     fuzz::check(fast.error() == reference.error(), "the refusals differ");
   }
