@@ -197,31 +197,26 @@ void drop_last_added(Program& p) {
   erase_plans(store, [&](const Json& plan) { return text_member(plan, "id") == std::string_view(added); });
 }
 
-// Spaced: each call finds the saver idle (its write of the call before is done).
-void BM_AddPlan(benchmark::State& state) {
+// Times add_plan on a list of state.range(0) plans, each added plan dropped untimed; spaced
+// waits for the saver's write after each call.
+void time_add_plan(benchmark::State& state, bool spaced) {
   Program& p = program();
   p.use_plans(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     benchmark::DoNotOptimize(p.call("add_plan", {{"data", new_plan_data()}}));
     state.PauseTiming();
     drop_last_added(p);
-    p.wait_for_saver();
+    if (spaced) p.wait_for_saver();
     state.ResumeTiming();
   }
 }
+
+// Spaced: each call finds the saver idle (its write of the call before is done).
+void BM_AddPlan(benchmark::State& state) { time_add_plan(state, /*spaced=*/true); }
 BENCHMARK(BM_AddPlan)->Arg(100)->Arg(kPlans)->Unit(benchmark::kMicrosecond)->Iterations(20)->Repetitions(5)->ReportAggregatesOnly();
 
 // Back to back, as a page that adds many plans at once: the saver writes meanwhile.
-void BM_AddPlanBackToBack(benchmark::State& state) {
-  Program& p = program();
-  p.use_plans(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(p.call("add_plan", {{"data", new_plan_data()}}));
-    state.PauseTiming();
-    drop_last_added(p);
-    state.ResumeTiming();
-  }
-}
+void BM_AddPlanBackToBack(benchmark::State& state) { time_add_plan(state, /*spaced=*/false); }
 BENCHMARK(BM_AddPlanBackToBack)->Arg(100)->Unit(benchmark::kMicrosecond)->Iterations(300)->Repetitions(5)->ReportAggregatesOnly();
 
 void BM_UpdatePlan(benchmark::State& state) {

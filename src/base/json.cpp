@@ -7,10 +7,10 @@
 
 #include <simdjson.h>
 
+#include "base/utf8.h"
+
 namespace vaskel {
 namespace {
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Builds nlohmann's reading into our values with a nesting limit: the limit is checked while
 // parsing, so the text is read once and nothing deeper than the limit is ever built. An
@@ -78,11 +78,6 @@ class TreeBuilder {
   Json* member_ = nullptr;
   bool too_deep_ = false;
 };
-
-std::string_view without_byte_order_mark(std::string_view text) {
-  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
-  return text;
-}
 
 Result<Json> parse_with_nlohmann(std::string_view text, int max_depth) {
   Json result;

@@ -58,9 +58,7 @@ class SortedMap : public std::vector<std::pair<Key, T>> {
 
   template <class K>
   T& at(const K& key) {
-    const iterator it = find(key);
-    if (it == this->end()) throw std::out_of_range("key not found");
-    return it->second;
+    return const_cast<T&>(std::as_const(*this).at(key));
   }
   template <class K>
   const T& at(const K& key) const {
@@ -72,7 +70,7 @@ class SortedMap : public std::vector<std::pair<Key, T>> {
   // Keeps the member already there, as std::map does.
   template <class K, class V>
   std::pair<iterator, bool> emplace(K&& key, V&& value) {
-    const iterator it = lower_bound(key);
+    const iterator it = this->begin() + (lower_bound(key) - this->cbegin());
     if (it != this->end() && !(key < it->first)) return {it, false};
     return {Members::emplace(it, Key(std::forward<K>(key)), T(std::forward<V>(value))), true};
   }
@@ -124,14 +122,8 @@ class SortedMap : public std::vector<std::pair<Key, T>> {
   static constexpr size_type kScannedSize = 32;
 
   template <class K>
-  iterator lower_bound(const K& key) {
-    // Members usually arrive in key order, so the end is checked first.
-    if (this->empty() || this->back().first < key) return this->end();
-    return std::lower_bound(this->begin(), this->end(), key,
-                            [](const value_type& member, const K& wanted) { return member.first < wanted; });
-  }
-  template <class K>
   const_iterator lower_bound(const K& key) const {
+    // Members usually arrive in key order, so the end is checked first.
     if (this->empty() || this->back().first < key) return this->end();
     return std::lower_bound(this->begin(), this->end(), key,
                             [](const value_type& member, const K& wanted) { return member.first < wanted; });

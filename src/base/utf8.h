@@ -10,6 +10,9 @@ namespace vaskel {
 
 bool is_valid_utf8(std::string_view text);
 
+// The text after one leading byte-order mark (EF BB BF), or all of it.
+std::string_view without_byte_order_mark(std::string_view text);
+
 // Unicode White_Space: ASCII tab to carriage return, space, U+0085, U+00A0, U+1680,
 // U+2000..U+200A, U+2028, U+2029, U+202F, U+205F and the ideographic space U+3000.
 bool is_unicode_space(char32_t code_point);

@@ -27,8 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 // A data file larger than this is refused unread and set aside: a plan list a thousand times
 // longer than anyone keeps, and a bound on what the start-up reads into memory.
 constexpr std::uintmax_t kMaxDataFileBytes = 256u << 20;
@@ -41,11 +39,6 @@ std::optional<fs::path> quarantine(const fs::path& path) {
   if (fs::symlink_status(target, error).type() != fs::file_type::not_found) return std::nullopt;
   if (file_system().rename(path.c_str(), target.c_str()) != 0) return std::nullopt;
   return target;
-}
-
-std::string_view without_byte_order_mark(std::string_view text) {
-  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
-  return text;
 }
 
 // The parsed JSON of a data file, or why it is damaged.

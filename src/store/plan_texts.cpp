@@ -4,18 +4,10 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
-#include <string_view>
+
+#include "store/store.h"
 
 namespace vaskel {
-namespace {
-
-bool entry_is_done(const Json& entry) {
-  const std::optional<std::string_view> status = text_member(entry, "status");
-  return status && *status == "done";
-}
-
-}  // namespace
 
 void PlanTexts::forget_all() {
   entries_.clear();
@@ -81,7 +73,7 @@ void PlanTexts::refresh(const std::vector<Json>& plans) {
       continue;
     }
     entry.text = dump_compact(plans[index]);
-    entry.done = entry_is_done(plans[index]);
+    entry.done = is_done_entry(plans[index]);
     entry.fresh = true;
     remade = true;
     if (!list_starts_.empty()) respliced_.push_back(index);
@@ -96,19 +88,9 @@ std::string PlanTexts::document(PlanFile file) const {
   for (const Entry& entry : entries_) {
     if (entry.done == archive) size += entry.text.size() + 1;
   }
-  // "plans" sorts before "version", so this is what dumping the document object gives.
-  std::string out;
-  out.reserve(size + 32);
-  out += "{\"plans\":[";
-  bool first = true;
-  for (const Entry& entry : entries_) {
-    if (entry.done != archive) continue;
-    if (!first) out += ',';
-    first = false;
-    out += entry.text;
-  }
-  out += "],\"version\":1}";
-  return out;
+  return versioned_document(
+      "plans", entries_.size(), [&](std::size_t i) { return entries_[i].done == archive; },
+      [&](std::size_t i) -> const std::string& { return entries_[i].text; }, size);
 }
 
 const std::string& PlanTexts::list(const std::vector<Json>& plans) {

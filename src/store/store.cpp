@@ -6,20 +6,6 @@
 namespace vaskel {
 namespace {
 
-// The JSON array of the entries i < count for which `belongs(i)`, each written as `text_of(i)`.
-template <typename Belongs, typename TextOf>
-void append_array(std::string& out, std::size_t count, Belongs belongs, TextOf text_of) {
-  out += '[';
-  bool first = true;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!belongs(i)) continue;
-    if (!first) out += ',';
-    first = false;
-    out += text_of(i);
-  }
-  out += ']';
-}
-
 auto compact_text_of(const std::vector<Json>& entries) {
   return [&entries](std::size_t i) { return dump_compact(entries[i]); };
 }
@@ -98,20 +84,14 @@ bool is_done_entry(const Json& entry) {
 
 // Built from the entries' own texts, without copying every plan into a new document.
 std::string plans_document_json(const std::vector<Json>& plans, PlanFile file) {
-  // "plans" sorts before "version", so this is what dumping the document object gives.
-  std::string text = "{\"plans\":";
-  append_array(text, plans.size(),
-               [&](std::size_t i) { return is_done_entry(plans[i]) == (file == PlanFile::kArchive); },
-               compact_text_of(plans));
-  text += ",\"version\":1}";
-  return text;
+  return versioned_document(
+      "plans", plans.size(), [&](std::size_t i) { return is_done_entry(plans[i]) == (file == PlanFile::kArchive); },
+      compact_text_of(plans));
 }
 
 std::string tombstones_document_json(const std::vector<Json>& tombstones) {
-  std::string text = "{\"tombstones\":";
-  append_array(text, tombstones.size(), [](std::size_t) { return true; }, compact_text_of(tombstones));
-  text += ",\"version\":1}";
-  return text;
+  return versioned_document(
+      "tombstones", tombstones.size(), [](std::size_t) { return true; }, compact_text_of(tombstones));
 }
 
 }  // namespace vaskel

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -87,6 +88,28 @@ bool is_done_entry(const Json& entry);
 // The compact plan document {"plans":[...],"version":1} of the entries of `plans` that belong
 // in plans-archive.json (done) or plans.json (not done), in list order, serialised whole.
 std::string plans_document_json(const std::vector<Json>& plans, PlanFile file);
+
+// {"KEY":[...],"version":1} of the first `count` entries that `belongs(i)` takes, in order,
+// each written as `text_of(i)`: what dumping the document object gives, while KEY sorts
+// before "version" ("plans", "tombstones"). `size` is the texts' total, to reserve.
+template <typename Belongs, typename TextOf>
+std::string versioned_document(std::string_view key, std::size_t count, Belongs belongs, TextOf text_of,
+                               std::size_t size = 0) {
+  std::string out;
+  out.reserve(key.size() + size + 32);
+  out += "{\"";
+  out += key;
+  out += "\":[";
+  bool first = true;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!belongs(i)) continue;
+    if (!first) out += ',';
+    first = false;
+    out += text_of(i);
+  }
+  out += "],\"version\":1}";
+  return out;
+}
 
 // The compact tombstone document {"tombstones":[...],"version":1}.
 std::string tombstones_document_json(const std::vector<Json>& tombstones);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
 #include "support/same_json.h"
 
 namespace vaskel {
@@ -104,7 +105,7 @@ TEST(ParseJsonTest, ReadsEveryTextAsNlohmannDoes) {
     if (reference.ok()) {
       EXPECT_TRUE(testing::same_json(*fast, *reference)) << text << " read as " << fast->dump();
       // Our builder against nlohmann's own, which inserts member by member.
-      const Json own = Json::parse(testing::without_one_byte_order_mark(text), nullptr, /*allow_exceptions=*/false);
+      const Json own = Json::parse(without_byte_order_mark(text), nullptr, /*allow_exceptions=*/false);
       EXPECT_TRUE(!own.is_discarded() && testing::same_json(*reference, own)) << text;
     } else {
       EXPECT_EQ(fast.error(), reference.error()) << text;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/json.h"
+#include "base/utf8.h"
 #include "fuzz/fuzz_checks.h"
 #include "support/same_json.h"
 
@@ -23,7 +24,7 @@ void check_reading(std::string_view text, int max_depth) {
     fuzz::check(testing::same_json(*fast, *reference), "the parsers read different values");
     fuzz::check(dump_compact(*fast) == dump_compact(*reference), "the values write different texts");
     // Our tree builder against nlohmann's own, which inserts member by member.
-    const Json own = Json::parse(testing::without_one_byte_order_mark(text), nullptr, /*allow_exceptions=*/false);
+    const Json own = Json::parse(without_byte_order_mark(text), nullptr, /*allow_exceptions=*/false);
     fuzz::check(!own.is_discarded() && testing::same_json(*reference, own), "the tree builders differ");
   } else {
     fuzz::check(fast.error() == reference.error(), "the refusals differ");

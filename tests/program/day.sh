@@ -76,17 +76,23 @@ readonly title="项目周报 Weekly"
 readonly content_lines=("准备周会材料" "- [ ] 打印议程" "- [ ] 预订会议室")
 readonly content_json='"准备周会材料\n- [ ] 打印议程\n- [ ] 预订会议室"'
 
-# today_marked WINDOW: the month grid shows the today mark (the accent disc) in today's cell
-# and nowhere else. The grid spans x 321..1258 and y 128..780 of the window, Monday first.
-today_marked() {
-  import -window "$1" -crop 938x652+321+128 +repage -depth 8 txt:- 2>/dev/null | python3 -c '
-import datetime, re, sys
+# Where today is in the month grid (Monday first, a row a week), as Python that sets rows (the
+# grid's rows) and index (today's cell), for the two below.
+readonly today_in_grid="
+import datetime
 today = datetime.date.today()
 first = today.replace(day=1)
 lead = first.weekday()
 days = ((first.replace(year=first.year + first.month // 12, month=first.month % 12 + 1)) - first).days
 rows = (lead + days + 6) // 7
 index = lead + today.day - 1
+"
+
+# today_marked WINDOW: the month grid shows the today mark (the accent disc) in today's cell
+# and nowhere else. The grid spans x 321..1258 and y 128..780 of the window, Monday first.
+today_marked() {
+  import -window "$1" -crop 938x652+321+128 +repage -depth 8 txt:- 2>/dev/null | python3 -c "$today_in_grid"'
+import re, sys
 xs, ys = [], []
 for line in sys.stdin:
     found = re.match(r"(\d+),(\d+): \((\d+),(\d+),(\d+)", line)
@@ -104,14 +110,7 @@ if (col, row) != (index % 7, index // 7) or max(xs) - min(xs) > 60:
 
 # today_cell: the crop (WxH+X+Y) of today's cell in the month grid, below its date.
 today_cell() {
-  python3 -c '
-import datetime
-today = datetime.date.today()
-first = today.replace(day=1)
-lead = first.weekday()
-days = ((first.replace(year=first.year + first.month // 12, month=first.month % 12 + 1)) - first).days
-rows = (lead + days + 6) // 7
-index = lead + today.day - 1
+  python3 -c "$today_in_grid"'
 w, h = 938 / 7, 652 / rows
 print(f"{int(w) - 8}x{int(h) - 34}+{int(321 + (index % 7) * w) + 4}+{int(128 + (index // 7) * h) + 30}")'
 }

@@ -98,6 +98,11 @@ class SaverTest : public ::testing::Test {
     }
     return files_.wait_until_held(kLongWait);
   }
+  // The edit of the tests below that change the plan during a held write; the lock is held.
+  void retitle_first_plan_b() {
+    store().plans[0]["title"] = "b";
+    plan_changed(store(), store().plans[0]);
+  }
   int plan_writes() { return files_.renames_onto(home_ / "plans.json"); }
   int archive_writes() { return files_.renames_onto(home_ / "plans-archive.json"); }
 
@@ -561,8 +566,7 @@ TEST_F(SaverTest, ACommandDuringAWriteNeitherWaitsNorCountsAsWritten) {
   Saver saver;
   ASSERT_TRUE(start_write_held_at_fsync(saver));
   ASSERT_TRUE(guarded_->mutex.try_lock()) << "the saver keeps the store lock across its fsync";
-  store().plans[0]["title"] = "b";
-  plan_changed(store(), store().plans[0]);
+  retitle_first_plan_b();
   store().plans_dirty = true;
   saver.request_save(store());
   guarded_->mutex.unlock();
@@ -589,8 +593,7 @@ TEST_F(SaverTest, AChangeDuringAWriteIsWrittenAfterItWithoutARequest) {
   ASSERT_TRUE(start_write_held_at_fsync(saver));
   {
     std::lock_guard lock(guarded_->mutex);
-    store().plans[0]["title"] = "b";
-    plan_changed(store(), store().plans[0]);
+    retitle_first_plan_b();
   }
   files_.release();
   ASSERT_TRUE(clock_->wait_for_pass(1));
@@ -608,8 +611,7 @@ TEST_F(SaverTest, AWriteOnAnotherThreadWaitsForTheSaversAndLandsAfterIt) {
   ASSERT_TRUE(start_write_held_at_fsync(saver));
   {
     std::lock_guard lock(guarded_->mutex);
-    store().plans[0]["title"] = "b";
-    plan_changed(store(), store().plans[0]);
+    retitle_first_plan_b();
     store().plans_dirty = true;
   }
   std::thread quit([&] {

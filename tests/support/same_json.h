@@ -4,18 +4,10 @@
 #pragma once
 
 #include <cstring>
-#include <string_view>
 
 #include "base/json.h"
 
 namespace vaskel::testing {
-
-// What parse_json hands its parsers, for comparing with nlohmann's own parse (which skips a
-// mark of its own as well).
-inline std::string_view without_one_byte_order_mark(std::string_view text) {
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  return text;
-}
 
 inline bool is_zero_integer(const Json& value) {
   return (value.is_number_integer() || value.is_number_unsigned()) && value.get<std::int64_t>() == 0;
